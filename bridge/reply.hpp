@@ -1,0 +1,49 @@
+#pragma once
+// Settling a page call: every call that expects an answer gets exactly one
+// ReplyHandle, and settling consumes it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/window_registry.hpp"
+
+namespace qovra {
+
+// Names the page global window["_<id>"].
+using CallbackId = std::uint64_t;
+
+// The reply script that calls window["_<id>"] with `value`, or warns in the
+// console when the page no longer has that callback. If `value` cannot be
+// written as JSON the script goes to `error_id` with the writing error text.
+std::string build_reply_script(CallbackId id, CallbackId error_id, const nlohmann::json& value);
+
+class ReplyHandle {
+ public:
+  ReplyHandle(std::shared_ptr<Window> window, CallbackId success, CallbackId error)
+      : window_(std::move(window)), success_(success), error_(error) {}
+  ReplyHandle(ReplyHandle&&) noexcept = default;
+  ReplyHandle& operator=(ReplyHandle&&) noexcept = default;
+  ReplyHandle(const ReplyHandle&) = delete;
+  ReplyHandle& operator=(const ReplyHandle&) = delete;
+  // Dropped unsettled: nothing is sent.
+  ~ReplyHandle() = default;
+
+  // Any thread. Each hands the reply script to the window; a failure to
+  // hand it over (window gone) is ignored.
+  void resolve(const nlohmann::json& value) &&;
+  void reject(const nlohmann::json& value) &&;
+
+  const std::shared_ptr<Window>& window() const noexcept { return window_; }
+  CallbackId success_id() const noexcept { return success_; }
+  CallbackId error_id() const noexcept { return error_; }
+
+ private:
+  std::shared_ptr<Window> window_;
+  CallbackId success_;
+  CallbackId error_;
+};
+
+}  // namespace qovra

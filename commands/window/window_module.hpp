@@ -1,0 +1,18 @@
+#pragma once
+// The Window module: read-only window queries; every other window command
+// is refused with the capability it would need.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/module.hpp"
+
+namespace qovra {
+
+ReadResult read_window_command(const nlohmann::json& message);
+// The allowlist refusal for a window command name the reader did not know.
+std::string refuse_window_command(std::string_view name);
+
+}  // namespace qovra

@@ -1,0 +1,1 @@
+// The GTK platform layer.

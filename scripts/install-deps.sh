@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need on Debian 12.
+# Safe to run again: apt and npm skip what is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake pkg-config ninja-build
+  libgtk-3-dev libwebkit2gtk-4.1-dev librsvg2-dev
+  nlohmann-json3-dev libpcre2-dev
+  libboost1.81-dev libboost-url1.81-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  xvfb xauth xdotool dbus-x11 at-spi2-core
+  chromium nodejs
+)
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# Some images ship npm inside their own nodejs build; Debian's npm would clash with it.
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Browser-engine tests drive Debian's Chromium through playwright-core.
+if [ -f tests/js/package.json ] && [ ! -d tests/js/node_modules/playwright-core ]; then
+  (cd tests/js && npm ci --no-audit --no-fund --loglevel=error)
+fi

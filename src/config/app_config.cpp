@@ -1,0 +1,1 @@
+#include "src/config/app_config.hpp"
