@@ -11,8 +11,8 @@ std::string backquoted(std::string_view name) {
   return out;
 }
 
-std::string describe(const nlohmann::json& value) {
-  using T = nlohmann::json::value_t;
+std::string describe(const Json& value) {
+  using T = Json::value_t;
   switch (value.type()) {
     case T::null:
       return "null";
@@ -24,7 +24,7 @@ std::string describe(const nlohmann::json& value) {
     case T::number_float:
       return "floating point " + backquoted(value.dump());
     case T::string:
-      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
     case T::array:
       return "sequence";
     case T::object:
@@ -51,7 +51,7 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
   return out;
 }
 
-std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
+std::string invalid_type(const Json& value, std::string_view expected) {
   std::string out = "invalid type: " + describe(value) + ", expected ";
   out += expected;
   return out;
@@ -66,14 +66,14 @@ std::optional<std::string> unknown_variant_name(std::string_view text) {
   return std::string(text.substr(first + 1, second - first - 1));
 }
 
-Expected<std::string, std::string> required_string(const nlohmann::json& object, std::string_view field) {
+Expected<std::string, std::string> required_string(const Json& object, std::string_view field) {
   auto it = object.find(field);
   if (it == object.end()) return Unexpected(missing_field(field));
   if (!it->is_string()) return Unexpected(invalid_type(*it, "a string"));
   return it->get<std::string>();
 }
 
-Expected<std::optional<std::string>, std::string> optional_string(const nlohmann::json& object,
+Expected<std::optional<std::string>, std::string> optional_string(const Json& object,
                                                                   std::string_view field) {
   auto it = object.find(field);
   if (it == object.end() || it->is_null()) return std::optional<std::string>();
@@ -81,7 +81,7 @@ Expected<std::optional<std::string>, std::string> optional_string(const nlohmann
   return std::optional<std::string>(it->get<std::string>());
 }
 
-Expected<std::uint32_t, std::string> required_u32(const nlohmann::json& object, std::string_view field) {
+Expected<std::uint32_t, std::string> required_u32(const Json& object, std::string_view field) {
   auto it = object.find(field);
   if (it == object.end()) return Unexpected(missing_field(field));
   if (it->is_number_unsigned() && it->get<std::uint64_t>() <= UINT32_MAX) return it->get<std::uint32_t>();

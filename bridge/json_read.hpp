@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "bridge/json.hpp"
 
 #include "bridge/expected.hpp"
 
@@ -24,17 +24,17 @@ std::string duplicate_field(std::string_view field);
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> expected);
 // "invalid type: <what value is>, expected <expected>", e.g.
 // "invalid type: integer `5`, expected a string".
-std::string invalid_type(const nlohmann::json& value, std::string_view expected);
+std::string invalid_type(const Json& value, std::string_view expected);
 
 // The first back-quoted word of an "unknown variant" text, or none when the
 // text is not one.
 std::optional<std::string> unknown_variant_name(std::string_view text);
 
 // Field readers over an object. Each error is the message above.
-Expected<std::string, std::string> required_string(const nlohmann::json& object, std::string_view field);
+Expected<std::string, std::string> required_string(const Json& object, std::string_view field);
 // Absent or null: none.
-Expected<std::optional<std::string>, std::string> optional_string(const nlohmann::json& object,
+Expected<std::optional<std::string>, std::string> optional_string(const Json& object,
                                                                   std::string_view field);
-Expected<std::uint32_t, std::string> required_u32(const nlohmann::json& object, std::string_view field);
+Expected<std::uint32_t, std::string> required_u32(const Json& object, std::string_view field);
 
 }  // namespace qovra::json_read

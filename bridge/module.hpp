@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "bridge/json.hpp"
 
 #include "bridge/error.hpp"
 #include "bridge/page_names.hpp"
@@ -36,7 +36,7 @@ struct CallContext {
 
 // Runs on a worker thread; its value resolves the call, its error rejects it
 // with Error::describe().
-using ModuleTask = std::function<Result<nlohmann::json>(const CallContext&)>;
+using ModuleTask = std::function<Result<Json>(const CallContext&)>;
 
 // Reading happens on the UI thread. A reading error is the text T the router
 // works with (an "unknown variant `name`, ..." text, an allowlist refusal or
@@ -45,7 +45,7 @@ using ReadResult = Expected<ModuleTask, std::string>;
 
 struct ModuleEntry {
   std::string_view name;  // App, Window, Shell, Event, Notification
-  ReadResult (*read)(const nlohmann::json& message);
+  ReadResult (*read)(const Json& message);
   // For an unknown command name inside this module: the refusal text, or
   // null to reject with the reader's text unchanged.
   std::string (*refuse_unknown)(std::string_view name) = nullptr;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "bridge/json.hpp"
 
 #include "host/window_registry.hpp"
 
@@ -18,7 +18,7 @@ using CallbackId = std::uint64_t;
 // The reply script that calls window["_<id>"] with `value`, or warns in the
 // console when the page no longer has that callback. If `value` cannot be
 // written as JSON the script goes to `error_id` with the writing error text.
-std::string build_reply_script(CallbackId id, CallbackId error_id, const nlohmann::json& value);
+std::string build_reply_script(CallbackId id, CallbackId error_id, const Json& value);
 
 class ReplyHandle {
  public:
@@ -33,8 +33,8 @@ class ReplyHandle {
 
   // Any thread. Each hands the reply script to the window; a failure to
   // hand it over (window gone) is ignored.
-  void resolve(const nlohmann::json& value) &&;
-  void reject(const nlohmann::json& value) &&;
+  void resolve(const Json& value) &&;
+  void reject(const Json& value) &&;
 
   const std::shared_ptr<Window>& window() const noexcept { return window_; }
   CallbackId success_id() const noexcept { return success_; }

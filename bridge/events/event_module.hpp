@@ -1,12 +1,12 @@
 #pragma once
 // The Event module: listen, unlisten and emit from the page.
 
-#include <nlohmann/json.hpp>
+#include "bridge/json.hpp"
 
 #include "bridge/module.hpp"
 
 namespace qovra {
 
-ReadResult read_event_command(const nlohmann::json& message);
+ReadResult read_event_command(const Json& message);
 
 }  // namespace qovra

@@ -1,12 +1,12 @@
 #pragma once
 // The Shell module: opening web, mail and phone addresses; nothing else.
 
-#include <nlohmann/json.hpp>
+#include "bridge/json.hpp"
 
 #include "bridge/module.hpp"
 
 namespace qovra {
 
-ReadResult read_shell_command(const nlohmann::json& message);
+ReadResult read_shell_command(const Json& message);
 
 }  // namespace qovra

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "bridge/json.hpp"
 
 #include "bridge/module.hpp"
 
 namespace qovra {
 
-ReadResult read_window_command(const nlohmann::json& message);
+ReadResult read_window_command(const Json& message);
 // The allowlist refusal for a window command name the reader did not know.
 std::string refuse_window_command(std::string_view name);
 
