@@ -1,0 +1,103 @@
+#include "commands/shell/unicode_lower.hpp"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace qovra::commands {
+
+namespace {
+
+// glibc's C.UTF-8 locale carries the Unicode simple case mappings and is
+// always installed on Debian; it is used through towlower_l so the
+// process-wide locale stays untouched.
+class UnicodeCtype {
+ public:
+  UnicodeCtype() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
+  ~UnicodeCtype() {
+    if (locale_ != locale_t{}) freelocale(locale_);
+  }
+  UnicodeCtype(const UnicodeCtype&) = delete;
+  UnicodeCtype& operator=(const UnicodeCtype&) = delete;
+
+  char32_t lower(char32_t c) const {
+    if (locale_ == locale_t{}) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale_));
+  }
+
+ private:
+  locale_t locale_;
+};
+
+const UnicodeCtype& unicode_ctype() {
+  static const UnicodeCtype ctype;
+  return ctype;
+}
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;
+};
+
+std::optional<Decoded> decode(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  std::uint8_t lead = byte(0);
+  if (lead < 0x80) return Decoded{lead, 1};
+  std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || text.size() < length) return std::nullopt;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return Decoded{c, length};
+}
+
+void encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string to_lower_unicode(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    auto decoded = decode(utf8);
+    if (!decoded) {
+      out += utf8.front();
+      utf8.remove_prefix(1);
+      continue;
+    }
+    if (decoded->code_point == U'\u0130') {
+      // The one unconditional lower case that is longer than its letter
+      // (the simple mapping would give a bare "i").
+      encode(U'i', out);
+      encode(U'\u0307', out);
+    } else {
+      encode(unicode_ctype().lower(decoded->code_point), out);
+    }
+    utf8.remove_prefix(decoded->length);
+  }
+  return out;
+}
+
+}  // namespace qovra::commands
