@@ -1,0 +1,1 @@
+// The global page API is not shipped with this program.

@@ -1,0 +1,1 @@
+function listen(eventName, cb) { __RAW_registration__ }

@@ -1,0 +1,11 @@
+Object.defineProperty(window, '__HOST_POST_MESSAGE__', {
+  value: (message) => window.ipc.postMessage((
+    // QovraChat: turns a page message into the text posted to the desktop side.
+    // Map values become plain objects with the same keys and values.
+    function (message) {
+      return JSON.stringify(message, function (_key, value) {
+        return value instanceof Map ? Object.fromEntries(value) : value
+      })
+    }
+  )(message))
+})
