@@ -92,4 +92,16 @@ Expected<std::uint32_t, std::string> required_u32(const Json& object, std::strin
   return Unexpected(invalid_type(*it, "u32"));
 }
 
+Expected<std::uint64_t, std::string> required_u64(const Json& object, std::string_view field) {
+  auto it = object.find(field);
+  if (it == object.end()) return Unexpected(missing_field(field));
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (it->is_number_integer()) {
+    // "-0" reads as a signed zero.
+    if (it->get<std::int64_t>() == 0) return std::uint64_t{0};
+    return Unexpected("invalid value: " + describe(*it) + ", expected u64");
+  }
+  return Unexpected(invalid_type(*it, "u64"));
+}
+
 }  // namespace qovra::json_read

@@ -36,5 +36,6 @@ Expected<std::string, std::string> required_string(const Json& object, std::stri
 Expected<std::optional<std::string>, std::string> optional_string(const Json& object,
                                                                   std::string_view field);
 Expected<std::uint32_t, std::string> required_u32(const Json& object, std::string_view field);
+Expected<std::uint64_t, std::string> required_u64(const Json& object, std::string_view field);
 
 }  // namespace qovra::json_read

@@ -4,12 +4,16 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "bridge/module.hpp"
 #include "bridge/worker_pool.hpp"
 #include "host/window_registry.hpp"
 
 namespace qovra {
+
+struct BridgeMessage;
+class ReplyHandle;
 
 class Router {
  public:
@@ -21,8 +25,12 @@ class Router {
   void handle_message(const std::shared_ptr<Window>& window, std::string_view text) noexcept;
 
  private:
+  void route(const std::shared_ptr<Window>& window, std::string_view text);
+  void route_to_module(BridgeMessage& message, const std::shared_ptr<Window>& window, ReplyHandle reply);
+
   const BridgeServices& services_;
   ModuleTable modules_;
+  std::vector<std::string_view> module_names_;  // for the reader's "unknown variant" text
   WorkerPool& pool_;
 };
 

@@ -15,7 +15,7 @@ namespace qovra {
 class WorkerPool {
  public:
   WorkerPool();
-  ~WorkerPool();  // waits for running tasks
+  ~WorkerPool();  // waits until every submitted task has run
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 

@@ -1,0 +1,17 @@
+#pragma once
+// The application's own command table: commands a page calls by name with
+// named arguments, run at once on the UI thread.
+
+#include <string_view>
+
+#include "bridge/json.hpp"
+
+#include "bridge/error.hpp"
+
+namespace qovra {
+
+// UI thread. Runs the application command `cmd` with the payload `args` (an
+// object). Unknown commands fail with "command <cmd> not found".
+Result<Json> run_app_command(std::string_view cmd, const Json& args);
+
+}  // namespace qovra

@@ -1,0 +1,88 @@
+#include "bridge/reply.hpp"
+
+#include <algorithm>
+
+namespace qovra {
+
+namespace {
+
+constexpr std::string_view kQuoteOpen = "JSON.parse('";
+constexpr std::string_view kQuoteClose = "')";
+
+// The six lines of a reply script, around the callback id and the argument.
+constexpr std::string_view kIfHead = "\n    if (window[\"_";
+constexpr std::string_view kCallHead = "\"]) {\n      window[\"_";
+constexpr std::string_view kCallOpen = "\"](";
+constexpr std::string_view kWarnHead =
+    ")\n    } else {\n      console.warn(\"[HOST] Couldn't find callback id ";
+constexpr std::string_view kWarnTail =
+    " in window. This happens when the app is reloaded while C++ is running an asynchronous operation.\")\n    }";
+
+bool needs_backslash(char c) { return c == '\\' || c == '\''; }
+
+// nlohmann prefixes its messages with its own error code; the page gets the
+// words only.
+std::string writing_error_text(const Json::exception& error) {
+  std::string_view what = error.what();
+  auto code_end = what.find("] ");
+  return std::string(code_end == std::string_view::npos ? what : what.substr(code_end + 2));
+}
+
+}  // namespace
+
+std::string build_reply_script_from_json(CallbackId id, std::string_view json, std::size_t quoted_limit) {
+  bool quote = false;
+  std::size_t escapes = 0;
+  if (json.size() > kLiteralReplyLimit && (json.front() == '{' || json.front() == '[')) {
+    escapes = static_cast<std::size_t>(std::count_if(json.begin(), json.end(), needs_backslash));
+    quote = kQuoteOpen.size() + json.size() + escapes + kQuoteClose.size() < quoted_limit;
+  }
+
+  auto n = std::to_string(id);
+  std::size_t argument_size = quote ? kQuoteOpen.size() + json.size() + escapes + kQuoteClose.size() : json.size();
+  std::string script;
+  script.reserve(kIfHead.size() + kCallHead.size() + kCallOpen.size() + kWarnHead.size() + kWarnTail.size() +
+                 3 * n.size() + argument_size);
+  script += kIfHead;
+  script += n;
+  script += kCallHead;
+  script += n;
+  script += kCallOpen;
+  if (quote) {
+    script += kQuoteOpen;
+    for (char c : json) {
+      if (needs_backslash(c)) script += '\\';
+      script += c;
+    }
+    script += kQuoteClose;
+  } else {
+    script += json;
+  }
+  script += kWarnHead;
+  script += n;
+  script += kWarnTail;
+  return script;
+}
+
+std::string build_reply_script(CallbackId id, CallbackId error_id, const Json& value) {
+  std::string json;
+  try {
+    json = value.dump();
+  } catch (const Json::type_error& error) {
+    // Only text that is not UTF-8 fails to write.
+    return build_reply_script_from_json(error_id, Json(writing_error_text(error)).dump());
+  }
+  return build_reply_script_from_json(id, json);
+}
+
+void ReplyHandle::resolve(const Json& value) && { settle(success_, value); }
+
+void ReplyHandle::reject(const Json& value) && { settle(error_, value); }
+
+void ReplyHandle::settle(CallbackId id, const Json& value) {
+  auto window = std::move(window_);
+  if (window == nullptr) return;
+  window->evaluate_script(build_reply_script(id, error_, value));
+}
+
+}  // namespace qovra

@@ -1,0 +1,162 @@
+#include "bridge/router.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "bridge/app_commands.hpp"
+#include "bridge/json_read.hpp"
+#include "bridge/message.hpp"
+#include "bridge/origin.hpp"
+#include "bridge/reply.hpp"
+
+namespace qovra {
+
+namespace {
+
+constexpr std::string_view kPageLoaded = "__initialized";
+constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr std::string_view kNotAllowed = "Not allowed by the scope";
+constexpr std::string_view kTaskFailed = "the command failed unexpectedly";
+
+std::string not_enabled(std::string_view module) {
+  return "The `" + std::string(module) + "` module is not enabled. You must enable one of its APIs in the allowlist.";
+}
+
+// The text of a failure that escaped a module's own error handling.
+std::string escaped_failure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& error) {
+    return Error(std::string(kTaskFailed), Error(error.what())).describe();
+  } catch (...) {
+    return std::string(kTaskFailed);
+  }
+}
+
+// `cmd` without any "plugin:", up to the first "|".
+std::string plugin_name(std::string_view cmd) {
+  std::string name(cmd);
+  for (auto at = name.find(kPluginPrefix); at != std::string::npos; at = name.find(kPluginPrefix, at))
+    name.erase(at, kPluginPrefix.size());
+  return name.substr(0, name.find('|'));
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void reject(ReplyHandle& reply, std::string text) { std::move(reply).reject(Json(std::move(text))); }
+
+// Settles the call with the task's result; nothing the task does escapes.
+void run_module_task(const ModuleTask& task, const CallContext& context, ReplyHandle& reply) noexcept {
+  try {
+    auto result = task(context);
+    if (result)
+      std::move(reply).resolve(*result);
+    else
+      reject(reply, result.error().describe());
+  } catch (...) {
+    try {
+      reject(reply, escaped_failure(std::current_exception()));
+    } catch (...) {
+      // Out of memory even for the text: the call stays pending.
+    }
+  }
+}
+
+}  // namespace
+
+Router::Router(const BridgeServices& services, ModuleTable modules, WorkerPool& pool)
+    : services_(services), modules_(modules), pool_(pool) {
+  for (const auto& module : modules_) module_names_.push_back(module.name);
+}
+
+void Router::handle_message(const std::shared_ptr<Window>& window, std::string_view text) noexcept {
+  try {
+    route(window, text);
+  } catch (...) {
+    // Only a failed allocation reaches here. The call stays pending, as one
+    // whose window closed.
+  }
+}
+
+void Router::route(const std::shared_ptr<Window>& window, std::string_view text) {
+  auto parsed = parse_bridge_message(text);
+  if (!parsed) {
+    // The page's strings are UTF-8 already; replacing keeps this writable.
+    auto description = Json("JSON error: " + parsed.error()).dump(-1, ' ', false, Json::error_handler_t::replace);
+    window->evaluate_script("console.error(" + description + ")");
+    return;
+  }
+  auto& message = *parsed;
+  // The program registers no page-load observers, so the notice ends here,
+  // whatever its payload, and it is never answered.
+  if (message.cmd == kPageLoaded) return;
+
+  ReplyHandle reply(window, message.callback, message.error);
+  auto page_url = window->host() != nullptr ? window->host()->current_url() : std::string();
+  std::optional<RemoteAccessEntry> scope;  // none: the page is local
+  if (!is_local_page(services_.config.app_url, page_url)) {
+    auto found = find_remote_scope(services_.scopes.remote_access, window->label(), page_url);
+    if (!found) return reject(reply, std::move(found).error());
+    scope = std::move(*found);
+  }
+
+  if (message.host_module) {
+    if (scope && !scope->enable_host_modules) return reject(reply, std::string(kNotAllowed));
+    return route_to_module(message, window, std::move(reply));
+  }
+  if (message.cmd.starts_with(kPluginPrefix)) {
+    auto name = plugin_name(message.cmd);
+    if (scope && !contains(scope->plugins, name)) return reject(reply, std::string(kNotAllowed));
+    // No plug-ins are registered.
+    return reject(reply, "plugin " + name + " not found");
+  }
+  auto result = run_app_command(message.cmd, message.payload);
+  if (result)
+    std::move(reply).resolve(*result);
+  else
+    reject(reply, result.error().describe());
+}
+
+void Router::route_to_module(BridgeMessage& message, const std::shared_ptr<Window>& window, ReplyHandle reply) {
+  auto& payload = message.payload;
+  payload["module"] = *message.host_module;
+  const std::string& name = payload["module"].get_ref<const std::string&>();
+
+  auto entry = std::find_if(modules_.begin(), modules_.end(), [&](const ModuleEntry& m) { return m.name == name; });
+  auto read = [&]() -> ReadResult {
+    if (entry == modules_.end()) return Unexpected(json_read::unknown_variant(name, module_names_));
+    auto command = payload.find("message");
+    if (command == payload.end()) return Unexpected(json_read::missing_field("message"));
+    if (message.duplicate_in_message) return Unexpected(json_read::duplicate_field(*message.duplicate_in_message));
+    try {
+      return entry->read(*command);
+    } catch (...) {
+      return Unexpected(escaped_failure(std::current_exception()));
+    }
+  }();
+
+  if (!read) {
+    auto text = std::move(read).error();
+    auto unknown = json_read::unknown_variant_name(text);
+    if (unknown && *unknown == name) return reject(reply, not_enabled(name));
+    if (unknown && entry != modules_.end() && entry->refuse_unknown != nullptr)
+      return reject(reply, entry->refuse_unknown(*unknown));
+    return reject(reply, std::move(text));
+  }
+
+  // Shared, because a pool task must be copyable; it is settled once all the same.
+  auto shared_reply = std::make_shared<ReplyHandle>(std::move(reply));
+  try {
+    pool_.submit([services = &services_, window, task = std::move(*read), shared_reply] {
+      run_module_task(task, CallContext{*services, window}, *shared_reply);
+    });
+  } catch (...) {
+    reject(*shared_reply, escaped_failure(std::current_exception()));
+  }
+}
+
+}  // namespace qovra
