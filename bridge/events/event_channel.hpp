@@ -2,12 +2,6 @@
 // The host side of the event channel: built-in window events and delivery
 // of events to pages.
 
-#include <optional>
-#include <string>
-
-#include "bridge/json.hpp"
-
-#include "bridge/error.hpp"
 #include "bridge/module.hpp"
 #include "bridge/window_event.hpp"
 
@@ -15,13 +9,19 @@ namespace qovra {
 
 class EventChannel {
  public:
+  // `services` must outlive the channel.
   explicit EventChannel(const BridgeServices& services) : services_(services) {}
 
-  // UI thread. Reacts to a notice of the platform window. For CloseRequested
-  // the result says whether the window must stay open; otherwise false.
+  // UI thread. Reacts to a notice of the platform window: emits the built-in
+  // event to the windows whose pages listen for it. Failures to deliver are
+  // ignored. For CloseRequested the result says whether the window must
+  // stay open; otherwise it is false. For Destroyed, `window` may still be
+  // in the registry: it is left out of every delivery.
   bool on_window_event(Window& window, const WindowEvent& event);
 
  private:
+  void after_destroyed(const Window& window);
+
   const BridgeServices& services_;
 };
 

@@ -1,0 +1,58 @@
+#include "bridge/events/builtin_events.hpp"
+
+namespace qovra {
+
+namespace {
+
+Json size_json(const PhysicalSize& size) {
+  Json out = Json::object();
+  out["width"] = size.width;
+  out["height"] = size.height;
+  return out;
+}
+
+Json paths_json(const FileDropNotice& notice) {
+  Json out = Json::array();
+  for (const auto& path : notice.paths) out.push_back(path.string());
+  return out;
+}
+
+struct ToBuiltin {
+  BuiltinEvent operator()(const window_event::Resized& e) const { return {event_name::kResize, size_json(e.size)}; }
+  BuiltinEvent operator()(const window_event::Moved& e) const {
+    Json payload = Json::object();
+    payload["x"] = e.position.x;
+    payload["y"] = e.position.y;
+    return {event_name::kMove, std::move(payload)};
+  }
+  BuiltinEvent operator()(const window_event::CloseRequested&) const { return {event_name::kCloseRequested, nullptr}; }
+  BuiltinEvent operator()(const window_event::Destroyed&) const { return {event_name::kDestroyed, nullptr}; }
+  BuiltinEvent operator()(const window_event::Focused&) const { return {event_name::kFocus, nullptr}; }
+  BuiltinEvent operator()(const window_event::Blurred&) const { return {event_name::kBlur, nullptr}; }
+  BuiltinEvent operator()(const window_event::ScaleChanged& e) const {
+    Json payload = Json::object();
+    payload["scaleFactor"] = e.scale_factor;
+    payload["size"] = size_json(e.size);
+    return {event_name::kScaleChange, std::move(payload)};
+  }
+  BuiltinEvent operator()(const window_event::ThemeChanged& e) const {
+    return {event_name::kThemeChanged, e.theme == Theme::Dark ? "dark" : "light"};
+  }
+  BuiltinEvent operator()(const window_event::FileDrop& e) const {
+    switch (e.notice.kind) {
+      case FileDropNotice::Kind::Hovered:
+        return {event_name::kFileDropHover, paths_json(e.notice)};
+      case FileDropNotice::Kind::Dropped:
+        return {event_name::kFileDrop, paths_json(e.notice)};
+      case FileDropNotice::Kind::Cancelled:
+        break;
+    }
+    return {event_name::kFileDropCancelled, nullptr};
+  }
+};
+
+}  // namespace
+
+BuiltinEvent to_builtin_event(const WindowEvent& event) { return std::visit(ToBuiltin{}, event); }
+
+}  // namespace qovra
