@@ -1,7 +1,5 @@
 #include "src/config/app_config.hpp"
 
-#include <boost/url/parse.hpp>
-
 #include "resources/default_icon_rgba.hpp"
 #include "src/config/web_address.hpp"
 
@@ -114,16 +112,9 @@ Result<boost::urls::url> resolve_start_address(const AppConfig& config, const St
   // extended by it.
   if (start.text == "index.html") return config.app_url;
 
-  const auto reference = boost::urls::parse_uri_reference(start.text);
-  if (!reference) {
-    return fail("invalid start address `" + start.text + "`", Error(reference.error().message()));
-  }
-  boost::urls::url resolved;
-  const auto done = boost::urls::resolve(config.app_url, *reference, resolved);
-  if (!done) {
-    return fail("cannot resolve start address `" + start.text + "`", Error(done.error().message()));
-  }
-  return resolved;
+  auto resolved = resolve_web_address(config.app_url, start.text);
+  if (!resolved) return fail("invalid start address", std::move(resolved).error());
+  return std::move(*resolved);
 }
 
 }  // namespace qovra

@@ -1,5 +1,6 @@
 #include "src/config/web_address.hpp"
 
+#include <optional>
 #include <string>
 
 #include <boost/url/parse.hpp>
@@ -15,27 +16,52 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-Result<boost::urls::url> parse_web_address(std::string_view text) {
-  const auto invalid = [text](std::string why) { return fail("invalid address `" + std::string(text) + "`", Error(why)); };
-
-  const auto parsed = boost::urls::parse_uri(text);
-  if (!parsed) return invalid(parsed.error().message());
-  boost::urls::url url(*parsed);
+// The browser form of http and https addresses; other schemes stay as parsed.
+// Returns the reason when the address cannot be a web address.
+std::optional<std::string> normalise(boost::urls::url& url) {
   url.normalize_scheme();
-
   const auto scheme = url.scheme_id();
-  if (scheme != boost::urls::scheme::http && scheme != boost::urls::scheme::https) return url;
+  if (scheme != boost::urls::scheme::http && scheme != boost::urls::scheme::https) return std::nullopt;
 
-  if (!url.has_authority() || url.encoded_host().empty()) return invalid("no host");
+  if (!url.has_authority() || url.encoded_host().empty()) return "no host";
   url.set_encoded_host(lower_ascii(url.encoded_host()));
   if (url.has_port()) {
     const std::uint16_t default_port = scheme == boost::urls::scheme::http ? 80 : 443;
-    if (!url.port().empty() && url.port_number() == 0 && url.port() != "0") return invalid("port out of range");
+    if (!url.port().empty() && url.port_number() == 0 && url.port() != "0") return "port out of range";
     if (url.port().empty() || url.port_number() == default_port) url.remove_port();
   }
-  if (url.encoded_path().empty()) url.set_encoded_path("/");
+  url.set_path_absolute(true);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<boost::urls::url> parse_web_address(std::string_view text) {
+  const auto invalid = [text](std::string why) {
+    return fail("invalid address `" + std::string(text) + "`", Error(std::move(why)));
+  };
+  const auto parsed = boost::urls::parse_uri(text);
+  if (!parsed) return invalid(parsed.error().message());
+  boost::urls::url url(*parsed);
+  if (auto why = normalise(url)) return invalid(std::move(*why));
+  return url;
+}
+
+Result<boost::urls::url> resolve_web_address(boost::urls::url_view base, std::string_view reference) {
+  const auto invalid = [reference](std::string why) {
+    return fail("invalid address `" + std::string(reference) + "`", Error(std::move(why)));
+  };
+  const auto parsed = boost::urls::parse_uri_reference(reference);
+  if (!parsed) return invalid(parsed.error().message());
+  boost::urls::url url;
+  if (const auto done = boost::urls::resolve(base, *parsed, url); !done) return invalid(done.error().message());
+
+  // RFC 3986 resolution as implemented keeps ".." segments that would climb
+  // above the root; a browser drops them.
+  auto segments = url.encoded_segments();
+  while (url.is_path_absolute() && !segments.empty() && segments.front() == "..") segments.erase(segments.begin());
+
+  if (auto why = normalise(url)) return invalid(std::move(*why));
   return url;
 }
 
