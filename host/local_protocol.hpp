@@ -1,0 +1,101 @@
+#pragma once
+// The local application protocol: the custom scheme `host`, whose root
+// `host://localhost` is the origin of the application's own packaged pages.
+// This is the platform-free part; the platform layer registers the handler
+// with its web view and carries requests and responses.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/url/url_view.hpp>
+
+#include "bridge/error.hpp"
+#include "src/config/app_config.hpp"
+
+namespace qovra {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+struct SchemeRequest {
+  std::string method;
+  std::string url;              // already in the scheme's own form, host://localhost/...
+  std::vector<Header> headers;  // in the order the web view lists them
+  Bytes body;                   // empty when there is none
+};
+
+struct SchemeResponse {
+  int status = 200;
+  std::vector<Header> headers;
+  Bytes body;
+};
+
+// One custom URL scheme the host serves for the page. `respond` may be called
+// on the UI thread only; a failure makes the page's request fail.
+struct SchemeHandler {
+  std::string scheme;  // lower case
+  std::function<Result<SchemeResponse>(const SchemeRequest&)> respond;
+};
+
+// One packaged file, keyed by its relative path without leading "/".
+struct Asset {
+  std::string_view key;
+  std::string_view bytes;
+};
+using AssetTable = std::span<const Asset>;
+
+inline constexpr std::string_view kLocalScheme = "host";
+// The program carries no web content of its own: every document comes from
+// the remote service.
+inline constexpr std::array<Asset, 0> kAppAssets{};
+// Transport values of every custom-scheme answer.
+inline constexpr std::string_view kSchemeReasonPhrase = "OK";
+inline constexpr std::size_t kRequestBodyReadSize = 1024;
+
+// The scheme that carries custom schemes for the page: "https", or "http"
+// with the plain-HTTP local scheme switch.
+std::string_view transport_scheme(const SecuritySettings& security);
+
+// The `host` handler over `assets`. Each request that misses its key writes
+// one diagnostic line to `diagnostics`, which must outlive the handler.
+// `window_origin` is the window's origin (window_origin()).
+SchemeHandler make_local_app_handler(std::string window_origin, std::ostream& diagnostics = std::cerr,
+                                     AssetTable assets = kAppAssets);
+
+// The asset key a request address names: the path of a host://localhost
+// address, without query, fragment and one trailing "/", percent-decoded
+// (invalid UTF-8 becomes U+FFFD) and without its leading "/"; "index.html"
+// for the root and for addresses outside host://localhost.
+std::string asset_key(std::string_view url);
+
+// "null" for data: addresses; scheme://host[:port] for http and https (the
+// port only when the address carries one); otherwise
+// "<transport>://<scheme>.localhost".
+std::string window_origin(boost::urls::url_view address, std::string_view transport);
+
+// The transport form the web view intercepts: an address is caught when it
+// begins with "<transport>://<scheme>." (so https://host.localhost/...).
+bool is_transport_address(std::string_view address, std::string_view transport, std::string_view scheme);
+// Replaces every "<transport>://<scheme>." with "<scheme>://"; an address
+// already in the scheme's form (host://localhost/...) comes back unchanged.
+std::string to_scheme_address(std::string_view address, std::string_view transport, std::string_view scheme);
+// The reverse for an address in the scheme's form: a leading "<scheme>://"
+// becomes "<transport>://<scheme>."; other addresses come back unchanged.
+std::string to_transport_address(std::string_view address, std::string_view transport, std::string_view scheme);
+
+// The header text of an answer: one "name: value\n" line per header, in
+// order, leaving out headers whose value is not printable ASCII or tab.
+std::string response_header_text(const std::vector<Header>& headers);
+
+}  // namespace qovra
