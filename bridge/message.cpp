@@ -93,10 +93,12 @@ std::string_view word_syntax_error(const SyntaxReport& report, Container inner) 
   return "expected value";
 }
 
-// Line and column of the byte the reader stopped at, both counted from 1 as
-// editors count them (column 0: nothing read on that line yet).
+// Line and column of the last byte the reader took, both counted from 1 as
+// editors count them (column 0: nothing read on that line yet). The reader
+// counts the end of the text as one more byte; it is not part of the text.
 std::string at_position(std::string_view text, std::size_t byte) {
-  auto read = text.substr(0, std::min(byte, text.size()));
+  byte = std::min(byte, text.size());
+  auto read = text.substr(0, byte);
   auto line = 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
   auto line_start = read.rfind('\n');
   auto column = line_start == std::string_view::npos ? byte : byte - line_start - 1;
