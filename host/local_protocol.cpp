@@ -11,11 +11,11 @@ struct ContentType {
 };
 
 constexpr ContentType kContentTypes[] = {
-    {".html", "text/html"},        {".js", "text/javascript"},  {".mjs", "text/javascript"},
+    {".html", "text/html"},        {".js", "text/javascript"},    {".mjs", "text/javascript"},
     {".css", "text/css"},          {".json", "application/json"}, {".svg", "image/svg+xml"},
-    {".png", "image/png"},         {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
-    {".gif", "image/gif"},         {".webp", "image/webp"},     {".ico", "image/x-icon"},
-    {".wasm", "application/wasm"}, {".woff2", "font/woff2"},    {".txt", "text/plain"},
+    {".png", "image/png"},         {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+    {".gif", "image/gif"},         {".webp", "image/webp"},       {".ico", "image/x-icon"},
+    {".wasm", "application/wasm"}, {".woff2", "font/woff2"},      {".txt", "text/plain"},
 };
 
 std::string_view content_type(std::string_view key) {
@@ -150,7 +150,8 @@ std::string asset_key(std::string_view url) {
   return decoded.empty() ? "index.html" : decoded.substr(1);
 }
 
-SchemeHandler make_local_app_handler(std::string window_origin, std::ostream& diagnostics, AssetTable assets) {
+SchemeHandler make_local_app_handler(std::string window_origin, std::ostream& diagnostics,
+                                     AssetTable assets) {
   auto respond = [origin = std::move(window_origin), out = &diagnostics,
                   assets](const SchemeRequest& request) -> Result<SchemeResponse> {
     const std::string key = asset_key(request.url);
@@ -194,20 +195,19 @@ bool is_transport_address(std::string_view address, std::string_view transport, 
 std::string to_scheme_address(std::string_view address, std::string_view transport, std::string_view scheme) {
   const std::string from = std::string(transport) + "://" + std::string(scheme) + ".";
   const std::string to = std::string(scheme) + "://";
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t hit; (hit = address.find(from, start)) != std::string_view::npos; start = hit + from.size()) {
-    out += address.substr(start, hit - start);
-    out += to;
+  std::string out(address);
+  for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+    out.replace(at, from.size(), to);
   }
-  out += address.substr(start);
   return out;
 }
 
-std::string to_transport_address(std::string_view address, std::string_view transport, std::string_view scheme) {
+std::string to_transport_address(std::string_view address, std::string_view transport,
+                                 std::string_view scheme) {
   const std::string from = std::string(scheme) + "://";
   if (!address.starts_with(from)) return std::string(address);
-  return std::string(transport) + "://" + std::string(scheme) + "." + std::string(address.substr(from.size()));
+  return std::string(transport) + "://" + std::string(scheme) + "." +
+         std::string(address.substr(from.size()));
 }
 
 std::string response_header_text(const std::vector<Header>& headers) {

@@ -92,7 +92,8 @@ bool is_transport_address(std::string_view address, std::string_view transport, 
 std::string to_scheme_address(std::string_view address, std::string_view transport, std::string_view scheme);
 // The reverse for an address in the scheme's form: a leading "<scheme>://"
 // becomes "<transport>://<scheme>."; other addresses come back unchanged.
-std::string to_transport_address(std::string_view address, std::string_view transport, std::string_view scheme);
+std::string to_transport_address(std::string_view address, std::string_view transport,
+                                 std::string_view scheme);
 
 // The header text of an answer: one "name: value\n" line per header, in
 // order, leaving out headers whose value is not printable ASCII or tab.

@@ -54,12 +54,14 @@ Result<boost::urls::url> resolve_web_address(boost::urls::url_view base, std::st
   const auto parsed = boost::urls::parse_uri_reference(reference);
   if (!parsed) return invalid(parsed.error().message());
   boost::urls::url url;
-  if (const auto done = boost::urls::resolve(base, *parsed, url); !done) return invalid(done.error().message());
+  if (const auto done = boost::urls::resolve(base, *parsed, url); !done)
+    return invalid(done.error().message());
 
   // RFC 3986 resolution as implemented keeps ".." segments that would climb
   // above the root; a browser drops them.
   auto segments = url.encoded_segments();
-  while (url.is_path_absolute() && !segments.empty() && segments.front() == "..") segments.erase(segments.begin());
+  while (url.is_path_absolute() && !segments.empty() && segments.front() == "..")
+    segments.erase(segments.begin());
 
   if (auto why = normalise(url)) return invalid(std::move(*why));
   return url;

@@ -44,9 +44,9 @@ TEST(OpenPattern, AcceptsTheFourSchemePartsFollowedByAWordCharacterAndMore) {
       {"https://ab\nmore", true},
       {"https://a\nb", false},
       {"https://a\rb", true},
-      {"https://\xc3\xbc\xc3\xa9", true},        // ü é
+      {"https://\xc3\xbc\xc3\xa9", true},          // ü é
       {"https://\xe4\xbe\x8b\xe5\xad\x90", true},  // 例子
-      {"https://\xd9\xa3x", true},               // Arabic-Indic digit three
+      {"https://\xd9\xa3x", true},                 // Arabic-Indic digit three
       {"", false},
   };
   for (const Case& c : cases) {
@@ -57,7 +57,8 @@ TEST(OpenPattern, AcceptsTheFourSchemePartsFollowedByAWordCharacterAndMore) {
 
 TEST(OpenPattern, TextThatIsNotUtf8NeverMatches) {
   const OpenPattern pattern = compiled();
-  for (const char* subject : {"https://ab\xff", "https://ab\xc3", "https://\xed\xa0\x80x", "mailto:ab\xc0\xaf"}) {
+  for (const char* subject :
+       {"https://ab\xff", "https://ab\xc3", "https://\xed\xa0\x80x", "mailto:ab\xc0\xaf"}) {
     EXPECT_FALSE(pattern.matches(subject)) << subject;
   }
 }

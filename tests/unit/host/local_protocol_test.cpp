@@ -20,7 +20,9 @@ TEST(LocalProtocol, AssetKeyIsTheDecodedPathOfHostLocalhost) {
       {"host://localhost/a%20b/?q=1#f", "a b"},
       {"host://localhost/a#b?c", "a"},
       {"host://localhost/a/b//", "a/b/"},
-      {"host://localhost/%C3%BCber", "\xC3\xBC" "ber"},
+      {"host://localhost/%C3%BCber",
+       "\xC3\xBC"
+       "ber"},
       {"host://localhost/%2Fx", "/x"},
       {"host://localhost/100%zz%", "100%zz%"},
       {"host://localhost/%FF", kReplacement},
@@ -124,7 +126,8 @@ TEST(LocalProtocol, TransportAddressesAreRewrittenIntoTheSchemesForm) {
   EXPECT_FALSE(is_transport_address("https://sub.host.example/", "https", "host"));
   EXPECT_FALSE(is_transport_address("host://localhost/", "https", "host"));
 
-  EXPECT_EQ(to_scheme_address("https://host.localhost/index.html", "https", "host"), "host://localhost/index.html");
+  EXPECT_EQ(to_scheme_address("https://host.localhost/index.html", "https", "host"),
+            "host://localhost/index.html");
   EXPECT_EQ(to_scheme_address("https://host.a/?next=https://host.b", "https", "host"),
             "host://a/?next=host://b");
   EXPECT_EQ(to_scheme_address("host://localhost/x", "https", "host"), "host://localhost/x");
