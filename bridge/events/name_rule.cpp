@@ -29,7 +29,7 @@ const pcre2_code* compiled_rule() {
     PCRE2_SIZE offset = 0;
     return std::unique_ptr<pcre2_code, CodeDeleter>(
         pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern.data()), kPattern.size(),
-                      PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr));
+                      PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr));
   }();
   return code.get();
 }
@@ -41,6 +41,7 @@ bool is_valid_name(std::string_view text) {
   if (code == nullptr) return false;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(code, nullptr));
   if (!data) return false;
+  // Text that is not valid UTF-8 makes the match fail with an error code.
   // An empty view may carry no pointer at all.
   const char* subject = text.empty() ? "" : text.data();
   int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), text.size(), 0, 0, data.get(), nullptr);
