@@ -1,1 +1,61 @@
-#include "commands/modules.hpp"
+#include "src/main/startup.hpp"
+
+#include "bridge/events/name_rule.hpp"
+#include "src/main/application.hpp"
+#include "src/main/main_thread.hpp"
+#include "src/main/startup_texts.hpp"
+
+namespace qovra {
+
+namespace {
+
+Result<std::vector<PendingWindow>> prepare_windows(const AppConfig& config) {
+  std::vector<PendingWindow> pending;
+  for (const auto& settings : config.windows) {
+    if (!is_valid_name(settings.label)) return fail(std::string(kWindowLabelRuleText));
+    auto address = resolve_start_address(config, settings.start_address);
+    if (!address) return Unexpected(std::move(address).error());
+    if (address->scheme() == "data") return fail(std::string(startup_text::kDataUrl));
+    pending.push_back({settings, std::string(address->buffer())});
+  }
+  return pending;
+}
+
+// Steps that fail end start-up; each returns the exit code of the run.
+Result<int> start_and_run(Platform& platform, std::span<char* const> arguments) {
+  auto config = build_app_config();
+  if (!config) return Unexpected(std::move(config).error());
+  auto names = PageNames::generate();
+  auto pending = prepare_windows(**config);
+  if (!pending) return Unexpected(std::move(pending).error());
+
+  if (!on_main_thread()) return fail(std::string(startup_text::kNotMainThread));
+  if (auto loop = platform.create_event_loop(); !loop) return Unexpected(std::move(loop).error());
+
+  LaunchEnvironment launch;
+  for (const char* argument : arguments) launch.arguments.emplace_back(argument);
+  Application app(platform, std::move(*config), std::move(names), std::move(launch));
+  // This platform needs no web view runtime folder, and the program
+  // registers no plug-ins and no start-up hook.
+
+  std::vector<std::string> labels;
+  for (const auto& window : *pending) labels.push_back(window.settings.label);
+  for (const auto& window : *pending)
+    if (auto created = app.create_window(window, labels); !created) return Unexpected(std::move(created).error());
+  return app.run();
+}
+
+}  // namespace
+
+int run_application(Platform& platform, std::span<char* const> arguments, std::ostream& err) {
+  try {
+    auto code = start_and_run(platform, arguments);
+    if (code) return *code;
+    err << startup_text::kFatal << ": " << code.error().describe() << std::endl;
+  } catch (const std::exception& e) {
+    err << startup_text::kFatal << ": " << e.what() << std::endl;
+  }
+  return kExitFailed;
+}
+
+}  // namespace qovra

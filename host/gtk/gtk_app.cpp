@@ -1,1 +1,0 @@
-// The GTK platform layer.

@@ -1,0 +1,68 @@
+// The GTK 3 / WebKitGTK 4.1 platform: event loop, windows, opener.
+
+#include <gtk/gtk.h>
+
+#include "host/gtk/gio_shell_opener.hpp"
+#include "host/gtk/glib_ui_dispatcher.hpp"
+#include "host/gtk/gtk_window_host.hpp"
+#include "host/gtk/platform.hpp"
+#include "host/gtk/theme_watch.hpp"
+
+namespace qovra {
+
+namespace {
+
+class GtkPlatform final : public Platform {
+ public:
+  GtkPlatform() = default;
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+
+  std::optional<std::filesystem::path> user_data_dir() const override {
+    const gchar* dir = g_get_user_data_dir();
+    if (dir == nullptr || *dir == '\0') return std::nullopt;
+    return std::filesystem::path(dir);
+  }
+
+  Result<void> create_event_loop() override {
+    // No command-line options of our own, and GTK's are not wanted either.
+    if (!gtk_init_check(nullptr, nullptr)) return fail("the display cannot be opened");
+    dispatcher_ = std::make_unique<gtk::GlibUiDispatcher>();
+    theme_ = std::make_unique<gtk::ThemeWatch>();
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    return {};
+  }
+
+  UiDispatcher& ui() override { return *dispatcher_; }
+  ShellOpener& opener() override { return opener_; }
+
+  Result<std::unique_ptr<WindowHost>> create_window(const WindowSpec& spec, WindowCallbacks callbacks) override {
+    auto host = gtk::GtkWindowHost::create(spec, std::move(callbacks), *dispatcher_, *theme_);
+    if (!host) return Unexpected(std::move(host).error());
+    return std::unique_ptr<WindowHost>(std::move(*host));
+  }
+
+  int run() override {
+    g_main_loop_run(loop_);
+    return exit_code_;
+  }
+
+  void quit(int code) override {
+    exit_code_ = code;
+    dispatcher_->close();
+    g_main_loop_quit(loop_);
+  }
+
+ private:
+  gtk::GioShellOpener opener_;
+  std::unique_ptr<gtk::GlibUiDispatcher> dispatcher_;
+  std::unique_ptr<gtk::ThemeWatch> theme_;
+  GMainLoop* loop_ = nullptr;  // lives as long as the process
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_gtk_platform() { return std::make_unique<GtkPlatform>(); }
+
+}  // namespace qovra

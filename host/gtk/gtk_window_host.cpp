@@ -1,0 +1,301 @@
+#include "host/gtk/gtk_window_host.hpp"
+
+#include <cmath>
+
+#include "host/gtk/uri_scheme.hpp"
+#include "resources/js_gtk_channel.hpp"
+#include "resources/js_gtk_forwarder.hpp"
+
+namespace qovra::gtk {
+
+namespace {
+
+// The script world that holds the bridge's message handler. Page scripts
+// run in the main world of their frame and cannot reach it.
+constexpr const char* kBridgeWorld = "qovra-bridge";
+constexpr const char* kMessageHandler = "ipc";
+constexpr std::string_view kLeftMouseDown = "__WEBVIEW_LEFT_MOUSE_DOWN__";
+constexpr std::string_view kMouseMove = "__WEBVIEW_MOUSE_MOVE__";
+
+void add_top_frame_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
+  std::string text(source);
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+// A context whose whole profile (cookies in SQLite, storage, caches) lives
+// in `folder`, so the service's login survives restarts.
+WebKitWebContext* new_context(const std::optional<std::filesystem::path>& folder) {
+  if (!folder) return webkit_web_context_new();
+  std::string data = folder->string();
+  std::string cache = (*folder / "cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  std::string cookies = (*folder / "cookies.sqlite").string();
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
+  // The configuration outlives every window, so the pixels are borrowed.
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowSpec& spec, WindowCallbacks callbacks,
+                                                             UiDispatcher& ui, ThemeWatch& theme) {
+  std::unique_ptr<GtkWindowHost> host(new GtkWindowHost(spec, std::move(callbacks), ui, theme));
+  if (auto built = host->build(spec); !built) return Unexpected(std::move(built).error());
+  return host;
+}
+
+GtkWindowHost::GtkWindowHost(const WindowSpec& spec, WindowCallbacks callbacks, UiDispatcher& ui,
+                             ThemeWatch& theme)
+    : ui_(ui),
+      theme_(theme),
+      reporter_(std::make_shared<Reporter>(Reporter{std::move(callbacks)})),
+      settings_(spec.settings) {}
+
+GtkWindowHost::~GtkWindowHost() {
+  reporter_->alive = false;
+  if (web_view_ != nullptr) gtk_widget_destroy(window_.get());
+}
+
+Result<void> GtkWindowHost::build(const WindowSpec& spec) {
+  context_.reset(new_context(spec.data_folder));
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  for (const auto& scheme : spec.schemes) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.name.c_str());
+    register_uri_scheme(context_.get(), scheme);
+  }
+
+  content_.reset(webkit_user_content_manager_new());
+  add_top_frame_script(content_.get(), resources::js_gtk_channel, nullptr);
+  for (const auto& script : spec.scripts) add_top_frame_script(content_.get(), script, nullptr);
+  add_top_frame_script(content_.get(), resources::js_gtk_forwarder, kBridgeWorld);
+  signals_.connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kMessageHandler,
+                                                                            kBridgeWorld))
+    return fail("the web view's message handler cannot be registered");
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  if (spec.settings.user_agent) webkit_settings_set_user_agent(settings, spec.settings.user_agent->c_str());
+
+  window_ = GObjectPtr<GtkWidget>::ref(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                           "user-content-manager", content_.get(), "settings", settings, nullptr));
+  g_object_unref(settings);
+  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(web_view_));
+  if (spec.icon != nullptr && spec.icon->width != 0) {
+    GdkPixbuf* icon = icon_pixbuf(*spec.icon);
+    gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
+    g_object_unref(icon);
+  }
+  apply_window_settings(spec);
+  connect_signals();
+  if (spec.settings.file_drop) {
+    drop_target_ = std::make_unique<DropTarget>(GTK_WIDGET(web_view_), [this](FileDropNotice notice) {
+      report(window_event::FileDrop{std::move(notice)});
+    });
+  }
+  theme_subscription_ = theme_.subscribe([this](Theme theme) { report(window_event::ThemeChanged{theme}); });
+
+  gtk_widget_show_all(window_.get());
+  webkit_web_view_load_uri(web_view_, spec.start_url.c_str());
+  // Focus on creation: the window is always created focused.
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+  gtk_window_present(GTK_WINDOW(window_.get()));
+  return {};
+}
+
+void GtkWindowHost::apply_window_settings(const WindowSpec& spec) {
+  const WindowSettings& s = spec.settings;
+  GtkWindow* window = GTK_WINDOW(window_.get());
+  gtk_window_set_title(window, s.title.c_str());
+  // GTK sizes in logical pixels and scales by the monitor itself.
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(s.inner_width)),
+                              static_cast<int>(std::lround(s.inner_height)));
+  GdkGeometry hints{};
+  int hint_mask = 0;
+  if (s.min_width && s.min_height) {
+    hints.min_width = static_cast<int>(std::lround(*s.min_width));
+    hints.min_height = static_cast<int>(std::lround(*s.min_height));
+    hint_mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (s.max_width && s.max_height) {
+    hints.max_width = static_cast<int>(std::lround(*s.max_width));
+    hints.max_height = static_cast<int>(std::lround(*s.max_height));
+    hint_mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+  if (s.x && s.y) gtk_window_move(window, static_cast<int>(std::lround(*s.x)), static_cast<int>(std::lround(*s.y)));
+  if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, s.resizable);
+  gtk_window_set_deletable(window, s.closable);
+  gtk_window_set_decorated(window, s.decorations);
+  gtk_window_set_keep_above(window, s.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
+  if (s.maximized) gtk_window_maximize(window);
+  if (s.fullscreen) gtk_window_fullscreen(window);
+  if (s.transparent) {
+    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_.get()));
+    if (visual != nullptr) gtk_widget_set_visual(window_.get(), visual);
+    gtk_widget_set_app_paintable(window_.get(), TRUE);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(web_view_, &clear);
+  }
+  if (s.theme) theme_.force(*s.theme);
+  // Capture exclusion (content protection) has no X11 equivalent.
+}
+
+void GtkWindowHost::connect_signals() {
+  signals_.connect(window_.get(), "configure-event", G_CALLBACK(on_configure_event), this);
+  signals_.connect(window_.get(), "delete-event", G_CALLBACK(on_delete_event), this);
+  signals_.connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+  signals_.connect(window_.get(), "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+  signals_.connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+  signals_.connect(web_view_, "focus-in-event", G_CALLBACK(on_focus_in_event), this);
+  signals_.connect(web_view_, "focus-out-event", G_CALLBACK(on_focus_out_event), this);
+  signals_.connect(web_view_, "event", G_CALLBACK(on_event), this);
+}
+
+void GtkWindowHost::report(const WindowEvent& event) {
+  if (reporter_->alive && reporter_->callbacks.on_event) reporter_->callbacks.on_event(event);
+}
+
+void GtkWindowHost::post_report(WindowEvent event) {
+  // Handled after the engine's callback returns, by the loop.
+  ui_.post([reporter = std::weak_ptr<Reporter>(reporter_), event = std::move(event)] {
+    auto r = reporter.lock();
+    if (r && r->alive && r->callbacks.on_event) r->callbacks.on_event(event);
+  });
+}
+
+void GtkWindowHost::evaluate_script(const std::string& script) {
+  if (web_view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string GtkWindowHost::current_url() const {
+  if (web_view_ == nullptr) return {};
+  const gchar* uri = webkit_web_view_get_uri(web_view_);
+  return uri != nullptr ? uri : "";
+}
+
+gboolean GtkWindowHost::on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  try {
+    PhysicalSize size = self->inner_size();
+    PhysicalPosition position = self->outer_position();
+    if (self->last_size_ != size) {
+      self->last_size_ = size;
+      self->report(window_event::Resized{size});
+    }
+    if (self->last_position_ != position) {
+      self->last_position_ = position;
+      self->report(window_event::Moved{position});
+    }
+  } catch (...) {
+  }
+  return FALSE;  // GTK sizes the child itself
+}
+
+gboolean GtkWindowHost::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  try {
+    if (self->reporter_->alive && self->reporter_->callbacks.on_event &&
+        self->reporter_->callbacks.on_event(window_event::CloseRequested{}))
+      return TRUE;  // a listener holds the window open
+  } catch (...) {
+  }
+  return FALSE;  // GTK destroys the window
+}
+
+void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  // The web view goes with the window: nothing may be evaluated in it now.
+  self->web_view_ = nullptr;
+  self->drop_target_.reset();
+  try {
+    self->report(window_event::Destroyed{});
+  } catch (...) {
+  }
+  self->reporter_->alive = false;
+}
+
+void GtkWindowHost::on_scale_factor(GObject*, GParamSpec*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  try {
+    int scale = gtk_widget_get_scale_factor(self->window_.get());
+    if (self->last_scale_ == scale) return;
+    self->last_scale_ = scale;
+    self->report(window_event::ScaleChanged{static_cast<double>(scale), self->inner_size()});
+  } catch (...) {
+  }
+}
+
+void GtkWindowHost::on_web_view_close(WebKitWebView*, gpointer data) noexcept {
+  // The page closes its own window: no close request, straight to destroy.
+  gtk_widget_destroy(static_cast<GtkWindowHost*>(data)->window_.get());
+}
+
+gboolean GtkWindowHost::on_focus_in_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+  try {
+    static_cast<GtkWindowHost*>(data)->post_report(window_event::Focused{});
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean GtkWindowHost::on_focus_out_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+  try {
+    static_cast<GtkWindowHost*>(data)->post_report(window_event::Blurred{});
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean GtkWindowHost::on_event(GtkWidget*, GdkEvent* event, gpointer) noexcept {
+  // Touchpad pinch would zoom the page; zoom by keys and wheel is off in
+  // WebKitGTK already.
+  return gdk_event_get_event_type(event) == GDK_TOUCHPAD_PINCH;
+}
+
+void GtkWindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                      gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;  // not a text: dropped
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  try {
+    gsize length = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+    std::string_view message(chars != nullptr ? chars : "", length);
+    // The two mouse notices only matter to undecorated windows, whose
+    // border the host would drag; this window system draws the border.
+    if (message != kLeftMouseDown && message != kMouseMove && self->reporter_->alive &&
+        self->reporter_->callbacks.on_message)
+      self->reporter_->callbacks.on_message(message);
+  } catch (...) {
+  }
+  g_bytes_unref(bytes);
+}
+
+}  // namespace qovra::gtk

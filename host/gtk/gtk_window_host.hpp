@@ -1,0 +1,79 @@
+#pragma once
+// One GtkWindow with its WebKitWebView: the platform side of one host
+// window. Created, used and destroyed on the UI thread.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+
+#include "host/gtk/drop_target.hpp"
+#include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/platform.hpp"
+#include "host/gtk/theme_watch.hpp"
+
+namespace qovra::gtk {
+
+class GtkWindowHost final : public WindowHost {
+ public:
+  // Builds the window and its web view, shows the window and starts the
+  // first navigation. `ui` and `theme` must outlive the host.
+  static Result<std::unique_ptr<GtkWindowHost>> create(const WindowSpec& spec, WindowCallbacks callbacks,
+                                                       UiDispatcher& ui, ThemeWatch& theme);
+  ~GtkWindowHost() override;
+  GtkWindowHost(const GtkWindowHost&) = delete;
+  GtkWindowHost& operator=(const GtkWindowHost&) = delete;
+  GtkWindowHost(GtkWindowHost&&) = delete;
+  GtkWindowHost& operator=(GtkWindowHost&&) = delete;
+
+  void evaluate_script(const std::string& script) override;
+  std::string current_url() const override;
+  QueryAnswer answer(WindowQuery query) const override;
+
+ private:
+  // What survives the window for work already posted to the loop: posted
+  // focus notices check `alive` before they report.
+  struct Reporter {
+    WindowCallbacks callbacks;
+    bool alive = true;
+  };
+
+  GtkWindowHost(const WindowSpec& spec, WindowCallbacks callbacks, UiDispatcher& ui, ThemeWatch& theme);
+  Result<void> build(const WindowSpec& spec);
+  void apply_window_settings(const WindowSpec& spec);
+  void connect_signals();
+  void report(const WindowEvent& event);
+  void post_report(WindowEvent event);
+
+  PhysicalSize inner_size() const;
+  PhysicalPosition outer_position() const;
+  double scale_factor() const;
+
+  static gboolean on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer self) noexcept;
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
+  static void on_destroy(GtkWidget*, gpointer self) noexcept;
+  static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept;
+  static void on_web_view_close(WebKitWebView*, gpointer self) noexcept;
+  static gboolean on_focus_in_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
+  static gboolean on_focus_out_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
+  static gboolean on_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) noexcept;
+
+  UiDispatcher& ui_;
+  ThemeWatch& theme_;
+  std::shared_ptr<Reporter> reporter_;
+  WindowSettings settings_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<GtkWidget> window_;  // our own reference, so the widget outlives its destruction
+  WebKitWebView* web_view_ = nullptr;  // owned by the window; null once destroyed
+  std::optional<PhysicalSize> last_size_;
+  std::optional<PhysicalPosition> last_position_;
+  std::optional<int> last_scale_;
+  std::unique_ptr<DropTarget> drop_target_;
+  ThemeWatch::Subscription theme_subscription_;
+  SignalConnections signals_;
+};
+
+}  // namespace qovra::gtk

@@ -1,0 +1,106 @@
+#pragma once
+// What the start-up sequence needs from the window system, without naming
+// GTK: the event loop, one native window with its web view per call, and
+// the desktop's opener. The GTK implementation is make_gtk_platform(); every
+// member is called on the main thread unless it says otherwise.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bridge/error.hpp"
+#include "bridge/window_event.hpp"
+#include "host/shell_opener.hpp"
+#include "host/ui_dispatcher.hpp"
+#include "host/window_host.hpp"
+#include "src/config/app_config.hpp"
+
+namespace qovra {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// One request to a custom scheme, its address in the scheme's own form.
+struct SchemeRequest {
+  std::string method;
+  std::string url;
+  HeaderList headers;  // in the engine's order
+  std::string body;    // bytes; empty when there is none
+};
+
+struct SchemeResponse {
+  int status = 200;
+  HeaderList headers;
+  std::string body;  // bytes
+};
+
+// One custom scheme the web view serves itself. `handle` runs on the UI
+// thread; a failure makes the page's request fail.
+struct SchemeHandler {
+  std::string name;
+  std::function<Result<SchemeResponse>(const SchemeRequest&)> handle;
+};
+
+// Everything one window and its web view are created from.
+struct WindowSpec {
+  std::string label;
+  WindowSettings settings;
+  const RgbaIcon* icon = nullptr;  // borrowed; null for no icon
+  std::string start_url;
+  // Injected in this order into every top-level document, after the
+  // platform's own channel script.
+  std::vector<std::string> scripts;
+  // The web view keeps its whole profile here; none lets the engine choose.
+  std::optional<std::filesystem::path> data_folder;
+  std::vector<SchemeHandler> schemes;
+};
+
+// How a window reports back. Both run on the UI thread; neither may be
+// called after the window's Destroyed event.
+struct WindowCallbacks {
+  // Every text the top-level document posts, in posting order.
+  std::function<void(std::string_view text)> on_message;
+  // Window notices. For CloseRequested the answer says whether the window
+  // stays open; it is ignored for every other notice.
+  std::function<bool(const WindowEvent& event)> on_event;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The folder the user's application data lives in, or none when it cannot
+  // be determined. Any thread.
+  virtual std::optional<std::filesystem::path> user_data_dir() const = 0;
+
+  // Creates the event loop on the calling thread; fails when the window
+  // system cannot be reached.
+  virtual Result<void> create_event_loop() = 0;
+
+  // The loop's dispatcher. Valid after create_event_loop().
+  virtual UiDispatcher& ui() = 0;
+
+  // The desktop's opener; lives as long as the platform. Any thread.
+  virtual ShellOpener& opener() = 0;
+
+  // Creates, shows and starts loading one window. The callbacks are kept
+  // until the window is destroyed; the returned host is owned by the caller
+  // and must outlive the window's Destroyed event.
+  virtual Result<std::unique_ptr<WindowHost>> create_window(const WindowSpec& spec,
+                                                            WindowCallbacks callbacks) = 0;
+
+  // Runs the loop until quit(); returns quit()'s code.
+  virtual int run() = 0;
+  // Ends run() with `code` once the current event is handled; from now on
+  // the dispatcher refuses posts.
+  virtual void quit(int code) = 0;
+};
+
+// The GTK 3 / WebKitGTK 4.1 platform. Main thread; one per process.
+std::unique_ptr<Platform> make_gtk_platform();
+
+}  // namespace qovra

@@ -1,0 +1,96 @@
+#include "host/gtk/uri_scheme.hpp"
+
+#include <libsoup/soup.h>
+
+#include "host/gtk/gobject_ptr.hpp"
+
+namespace qovra::gtk {
+
+namespace {
+
+constexpr gsize kBodyReadSize = 1024;
+
+std::string read_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  char buffer[kBodyReadSize];
+  for (;;) {
+    gssize read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (read <= 0) break;
+    body.append(buffer, static_cast<std::size_t>(read));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+SchemeRequest to_request(WebKitURISchemeRequest* request) {
+  SchemeRequest out;
+  const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+  out.method = method != nullptr ? method : "GET";
+  out.url = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) out.headers.emplace_back(name, value);
+  }
+  out.body = read_body(request);
+  return out;
+}
+
+// Header values of visible ASCII and tabs only; the others are left out.
+bool sendable(const std::string& value) {
+  for (unsigned char c : value)
+    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
+  return true;
+}
+
+void answer(WebKitURISchemeRequest* request, const SchemeResponse& response) {
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status), "OK");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    if (!sendable(value)) continue;
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+      webkit_uri_scheme_response_set_content_type(out, value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, out);
+  g_object_unref(out);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+  const auto& handler = *static_cast<const SchemeHandler*>(data);
+  try {
+    auto response = handler.handle(to_request(request));
+    if (response) {
+      answer(request, *response);
+      return;
+    }
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, response.error().describe().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  } catch (...) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request could not be served");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+}
+
+}  // namespace
+
+void register_uri_scheme(WebKitWebContext* context, const SchemeHandler& handler) {
+  // The context keeps a copy of the handler for its own lifetime.
+  auto* copy = new SchemeHandler(handler);
+  webkit_web_context_register_uri_scheme(
+      context, copy->name.c_str(), on_request, copy, [](gpointer data) { delete static_cast<SchemeHandler*>(data); });
+}
+
+}  // namespace qovra::gtk
