@@ -79,8 +79,8 @@ Result<void> GtkWindowHost::build(const WindowSpec& spec) {
   context_.reset(new_context(spec.data_folder));
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   for (const auto& scheme : spec.schemes) {
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.name.c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.scheme.c_str());
     register_uri_scheme(context_.get(), scheme);
   }
 

@@ -10,40 +10,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "bridge/error.hpp"
 #include "bridge/window_event.hpp"
+#include "host/local_protocol.hpp"
 #include "host/shell_opener.hpp"
 #include "host/ui_dispatcher.hpp"
 #include "host/window_host.hpp"
 #include "src/config/app_config.hpp"
 
 namespace qovra {
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-// One request to a custom scheme, its address in the scheme's own form.
-struct SchemeRequest {
-  std::string method;
-  std::string url;
-  HeaderList headers;  // in the engine's order
-  std::string body;    // bytes; empty when there is none
-};
-
-struct SchemeResponse {
-  int status = 200;
-  HeaderList headers;
-  std::string body;  // bytes
-};
-
-// One custom scheme the web view serves itself. `handle` runs on the UI
-// thread; a failure makes the page's request fail.
-struct SchemeHandler {
-  std::string name;
-  std::function<Result<SchemeResponse>(const SchemeRequest&)> handle;
-};
 
 // Everything one window and its web view are created from.
 struct WindowSpec {

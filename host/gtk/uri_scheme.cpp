@@ -8,17 +8,15 @@ namespace qovra::gtk {
 
 namespace {
 
-constexpr gsize kBodyReadSize = 1024;
-
-std::string read_body(WebKitURISchemeRequest* request) {
-  std::string body;
+Bytes read_body(WebKitURISchemeRequest* request) {
+  Bytes body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return body;
-  char buffer[kBodyReadSize];
+  std::uint8_t buffer[kRequestBodyReadSize];
   for (;;) {
     gssize read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
     if (read <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(read));
+    body.insert(body.end(), buffer, buffer + read);
   }
   g_object_unref(stream);
   return body;
@@ -34,7 +32,7 @@ SchemeRequest to_request(WebKitURISchemeRequest* request) {
     soup_message_headers_iter_init(&iter, headers);
     const char* name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) out.headers.emplace_back(name, value);
+    while (soup_message_headers_iter_next(&iter, &name, &value)) out.headers.push_back({name, value});
   }
   out.body = read_body(request);
   return out;
@@ -53,13 +51,14 @@ void answer(WebKitURISchemeRequest* request, const SchemeResponse& response) {
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
   g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status), "OK");
+  webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status),
+                                        std::string(kSchemeReasonPhrase).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers) {
-    if (!sendable(value)) continue;
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
-      webkit_uri_scheme_response_set_content_type(out, value.c_str());
+  for (const auto& header : response.headers) {
+    if (!sendable(header.value)) continue;
+    soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+    if (g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0)
+      webkit_uri_scheme_response_set_content_type(out, header.value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, out);
@@ -69,7 +68,7 @@ void answer(WebKitURISchemeRequest* request, const SchemeResponse& response) {
 void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   const auto& handler = *static_cast<const SchemeHandler*>(data);
   try {
-    auto response = handler.handle(to_request(request));
+    auto response = handler.respond(to_request(request));
     if (response) {
       answer(request, *response);
       return;
@@ -90,7 +89,7 @@ void register_uri_scheme(WebKitWebContext* context, const SchemeHandler& handler
   // The context keeps a copy of the handler for its own lifetime.
   auto* copy = new SchemeHandler(handler);
   webkit_web_context_register_uri_scheme(
-      context, copy->name.c_str(), on_request, copy, [](gpointer data) { delete static_cast<SchemeHandler*>(data); });
+      context, copy->scheme.c_str(), on_request, copy, [](gpointer data) { delete static_cast<SchemeHandler*>(data); });
 }
 
 }  // namespace qovra::gtk

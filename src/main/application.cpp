@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "bridge/page_scripts.hpp"
+#include "host/local_protocol.hpp"
 #include "commands/modules.hpp"
 #include "src/main/startup_texts.hpp"
 
@@ -48,6 +49,7 @@ Result<void> Application::create_window(const PendingWindow& pending, const std:
   auto scripts = build_page_scripts(*config_, names_, label, known_labels);
   spec.scripts.assign(scripts.begin(), scripts.end());
   spec.data_folder = std::move(*folder);
+  spec.schemes.push_back(make_local_app_handler(pending.origin));
 
   WindowCallbacks callbacks;
   callbacks.on_message = [this, label](std::string_view text) { on_message(label, text); };

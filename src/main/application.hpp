@@ -29,6 +29,7 @@ struct LaunchEnvironment {
 struct PendingWindow {
   WindowSettings settings;
   std::string start_url;
+  std::string origin;  // of the start address: what the local protocol allows
 };
 
 class Application {

@@ -1,6 +1,7 @@
 #include "src/main/startup.hpp"
 
 #include "bridge/events/name_rule.hpp"
+#include "host/local_protocol.hpp"
 #include "src/main/application.hpp"
 #include "src/main/main_thread.hpp"
 #include "src/main/startup_texts.hpp"
@@ -16,7 +17,8 @@ Result<std::vector<PendingWindow>> prepare_windows(const AppConfig& config) {
     auto address = resolve_start_address(config, settings.start_address);
     if (!address) return Unexpected(std::move(address).error());
     if (address->scheme() == "data") return fail(std::string(startup_text::kDataUrl));
-    pending.push_back({settings, std::string(address->buffer())});
+    pending.push_back({settings, std::string(address->buffer()),
+                       window_origin(*address, transport_scheme(config.security))});
   }
   return pending;
 }
