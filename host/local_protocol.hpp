@@ -67,9 +67,10 @@ inline constexpr std::size_t kRequestBodyReadSize = 1024;
 // with the plain-HTTP local scheme switch.
 std::string_view transport_scheme(const SecuritySettings& security);
 
-// The `host` handler over `assets`. Each request that misses its key writes
-// one diagnostic line to `diagnostics`, which must outlive the handler.
-// `window_origin` is the window's origin (window_origin()).
+// The `host` handler of one window over `assets`, answering with
+// `window_origin` (see window_origin()) as the allowed origin. Each request
+// that misses its key writes one diagnostic line to `diagnostics`; the stream
+// and `assets` must outlive the handler.
 SchemeHandler make_local_app_handler(std::string window_origin, std::ostream& diagnostics = std::cerr,
                                      AssetTable assets = kAppAssets);
 
