@@ -13,6 +13,7 @@
 #include "resources/js_page_loaded.hpp"
 #include "resources/js_pattern.hpp"
 #include "resources/js_post_message.hpp"
+#include "resources/js_serialiser.hpp"
 
 namespace qovra {
 
@@ -68,8 +69,10 @@ std::string initialization_script(const AppConfig& config, const PageNames& name
 std::array<std::string, 3> build_page_scripts(const AppConfig& config, const PageNames& names,
                                               const std::string& label,
                                               const std::vector<std::string>& known_labels) {
-  return {std::string(resource_text(resources::js_post_message)), metadata_script(label, known_labels),
-          initialization_script(config, names)};
+  std::string post_message =
+      render_template(resource_text(resources::js_post_message),
+                      {Placeholder::raw("serialiser", std::string(resource_text(resources::js_serialiser)))});
+  return {std::move(post_message), metadata_script(label, known_labels), initialization_script(config, names)};
 }
 
 std::string core_script(const AppConfig& config) {

@@ -1,6 +1,6 @@
 // QovraChat: prepares every document for the desktop bridge before the
 // page's own scripts run.
-;(function () {
+(function () {
   // 1. Prototype freeze.
   __RAW_freeze_prototype__
   // 2. Hot keys: the page scripts install no keyboard shortcut.

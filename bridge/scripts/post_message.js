@@ -1,11 +1,1 @@
-Object.defineProperty(window, '__HOST_POST_MESSAGE__', {
-  value: (message) => window.ipc.postMessage((
-    // QovraChat: turns a page message into the text posted to the desktop side.
-    // Map values become plain objects with the same keys and values.
-    function (message) {
-      return JSON.stringify(message, function (_key, value) {
-        return value instanceof Map ? Object.fromEntries(value) : value
-      })
-    }
-  )(message))
-})
+Object.defineProperty(window, '__HOST_POST_MESSAGE__', { value: (message) => window.ipc.postMessage(__RAW_serialiser__(message)) })

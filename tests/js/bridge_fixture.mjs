@@ -60,12 +60,13 @@ function serve (pages) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)))
 }
 
-export async function startBridge ({ windows = ['main'], pages = {} } = {}) {
+export async function startBridge ({ windows = ['main'], pages = {}, switches = [] } = {}) {
   if (!HARNESS) throw new Error('QOVRA_JS_HARNESS names the harness program')
   const server = await serve(pages)
   const origin = `http://127.0.0.1:${server.address().port}`
 
-  const harness = spawn(HARNESS, ['--app-url', `${origin}/`, '--windows', windows.join(',')], {
+  const options = ['--app-url', `${origin}/`, '--windows', windows.join(','), ...switches.flatMap((s) => ['--switch', s])]
+  const harness = spawn(HARNESS, options, {
     stdio: ['pipe', 'pipe', 'inherit']
   })
   const waiters = new Waiters()

@@ -4,6 +4,9 @@
 // every text the page posts to this program's standard input and evaluates
 // in the page every script this program prints.
 //
+// Options: --app-url U, --windows L1,L2,... and --switch freeze-prototype or
+// --switch global-page-api (each turns on that configuration switch).
+//
 // Input lines:
 //   {"type":"message","window":L,"url":U,"text":T}  the page of L (at U) posted T
 //   {"type":"event","window":L,"event":E,...}      a window notice for L
@@ -171,10 +174,12 @@ std::optional<WindowEvent> window_event_of(const Json& line) {
 int run(int argc, char** argv) {
   std::string app_url;
   std::string labels = "main";
+  std::vector<std::string> switches;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--app-url") app_url = argv[i + 1];
     if (option == "--windows") labels = argv[i + 1];
+    if (option == "--switch") switches.push_back(argv[i + 1]);
   }
   auto built = build_app_config();
   if (!built) {
@@ -190,6 +195,10 @@ int run(int argc, char** argv) {
       return 2;
     }
     config.app_url = *url;
+  }
+  for (const auto& name : switches) {
+    if (name == "freeze-prototype") config.security.freeze_prototype = true;
+    if (name == "global-page-api") config.global_page_api = true;
   }
 
   Output out;

@@ -23,9 +23,9 @@ TEST(PageNames, AreTwoFreshLowercaseVersion4Uuids) {
 
 TEST(PageScripts, PostMessageDefinerIsFixed) {
   auto scripts = build_page_scripts(AppConfig{}, kNames, "main", {"main"});
-  EXPECT_TRUE(scripts[0].starts_with("Object.defineProperty(window, '__HOST_POST_MESSAGE__', {\n"
-                                     "  value: (message) => window.ipc.postMessage(("));
-  EXPECT_TRUE(scripts[0].ends_with(")(message))\n})"));
+  EXPECT_TRUE(scripts[0].starts_with(
+      "Object.defineProperty(window, '__HOST_POST_MESSAGE__', { value: (message) => window.ipc.postMessage((\n// "));
+  EXPECT_TRUE(scripts[0].ends_with("}\n)(message)) })"));
 }
 
 TEST(PageScripts, MetadataListsTheKnownLabelsAndThisWindowOnce) {
