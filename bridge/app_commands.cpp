@@ -16,7 +16,8 @@ struct AppCommand {
 
 Result<Json> greet(const Json& args) {
   constexpr std::string_view kArgsError = "invalid args `name` for command `greet`";
-  if (!args.contains("name")) return fail(std::string(kArgsError), Error("command greet missing required key name"));
+  if (!args.contains("name"))
+    return fail(std::string(kArgsError), Error("command greet missing required key name"));
   auto name = json_read::required_string(args, "name");
   if (!name) return fail(std::string(kArgsError), Error(std::move(name).error()));
   return Json("Hello, " + *name + "! You've been greeted from C++!");

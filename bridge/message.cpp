@@ -73,7 +73,8 @@ constexpr std::array<LexerWording, 7> kLexerWordings = {{
 
 std::string_view word_syntax_error(const SyntaxReport& report, Container inner) {
   for (const auto& wording : kLexerWordings)
-    if (!report.lexer_message.empty() && report.lexer_message.starts_with(wording.prefix)) return wording.text;
+    if (!report.lexer_message.empty() && report.lexer_message.starts_with(wording.prefix))
+      return wording.text;
   if (report.expected_token == "end of input") return "trailing characters";
   if (report.unexpected_token == "end of input") {
     switch (inner) {
@@ -85,7 +86,8 @@ std::string_view word_syntax_error(const SyntaxReport& report, Container inner) 
         return "EOF while parsing a value";
     }
   }
-  if (report.context == "object key") return report.unexpected_token == "'}'" ? "trailing comma" : "key must be a string";
+  if (report.context == "object key")
+    return report.unexpected_token == "'}'" ? "trailing comma" : "key must be a string";
   if (report.context == "object separator") return "expected `:`";
   if (report.context == "array") return "expected `,` or `]`";
   if (report.context == "object") return "expected `,` or `}`";
@@ -105,8 +107,8 @@ std::string at_position(std::string_view text, std::size_t byte) {
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-std::string describe_parse_error(const nlohmann::detail::exception& error, std::size_t byte, std::string_view text,
-                                 Container inner) {
+std::string describe_parse_error(const nlohmann::detail::exception& error, std::size_t byte,
+                                 std::string_view text, Container inner) {
   constexpr int kNumberOverflow = 406;
   if (error.id == kNumberOverflow) return "number out of range" + at_position(text, byte);
   if (auto report = split_syntax_report(error.what()))
@@ -129,7 +131,9 @@ class StrictReader {
   bool boolean(bool value) { return dom_.boolean(value); }
   bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
   bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return dom_.number_float(value, text);
+  }
   bool string(Json::string_t& value) { return dom_.string(value); }
   bool binary(Json::binary_t& value) { return dom_.binary(value); }
 
@@ -166,7 +170,8 @@ class StrictReader {
       // A repeated `message` replaces the earlier one, and with it its faults.
       if (key == kMessageField) duplicate_in_message_.reset();
       last_top_key_ = key;
-    } else if (open_.size() == 2 && in_message_ && !message_keys_.insert(key).second && !duplicate_in_message_) {
+    } else if (open_.size() == 2 && in_message_ && !message_keys_.insert(key).second &&
+               !duplicate_in_message_) {
       duplicate_in_message_ = key;
     }
     return dom_.key(key);
@@ -207,7 +212,8 @@ class StrictReader {
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text) {
   Json root;
   StrictReader reader(root, text);
-  if (!Json::sax_parse(text.begin(), text.end(), &reader)) return Unexpected(reader.error().value_or("invalid JSON"));
+  if (!Json::sax_parse(text.begin(), text.end(), &reader))
+    return Unexpected(reader.error().value_or("invalid JSON"));
   if (!root.is_object()) return Unexpected(json_read::invalid_type(root, "struct BridgeMessage"));
 
   auto cmd = json_read::required_string(root, "cmd");

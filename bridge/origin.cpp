@@ -62,32 +62,34 @@ bool is_local_page(boost::urls::url_view app_url, std::string_view page_url) {
   auto other = origin_of(*page);
   if (!app || !other) return false;
   using boost::urls::grammar::ci_is_equal;
-  return ci_is_equal(app->scheme, other->scheme) && ci_is_equal(app->host, other->host) && app->port == other->port;
+  return ci_is_equal(app->scheme, other->scheme) && ci_is_equal(app->host, other->host) &&
+         app->port == other->port;
 }
 
 Expected<RemoteAccessEntry, std::string> find_remote_scope(const RemoteAccessList& list,
                                                            std::string_view window_label,
                                                            std::string_view page_url) {
   auto page = boost::urls::parse_uri(page_url);
-  return list.with_entries([&](const std::vector<RemoteAccessEntry>& entries)
-                               -> Expected<RemoteAccessEntry, std::string> {
-    bool window_matched = false;
-    bool page_matched = false;
-    for (const auto& entry : entries) {
-      bool for_window = contains(entry.windows, window_label);
-      // Only a domain name can equal a domain: IP hosts never match.
-      bool for_page = page && page->host_type() == boost::urls::host_type::name &&
-                      (!entry.scheme || *entry.scheme == page->scheme()) && entry.domain == page->encoded_host();
-      if (for_window && for_page) return entry;
-      window_matched = window_matched || for_window;
-      page_matched = page_matched || for_page;
-    }
-    std::string url = "URL `" + std::string(page_url) + "`";
-    std::string window = "window `" + std::string(window_label) + "`";
-    if (window_matched) return Unexpected(scope_refusal(url));
-    if (page_matched) return Unexpected(scope_refusal(window));
-    return Unexpected(scope_refusal(window + " and " + url));
-  });
+  return list.with_entries(
+      [&](const std::vector<RemoteAccessEntry>& entries) -> Expected<RemoteAccessEntry, std::string> {
+        bool window_matched = false;
+        bool page_matched = false;
+        for (const auto& entry : entries) {
+          bool for_window = contains(entry.windows, window_label);
+          // Only a domain name can equal a domain: IP hosts never match.
+          bool for_page = page && page->host_type() == boost::urls::host_type::name &&
+                          (!entry.scheme || *entry.scheme == page->scheme()) &&
+                          entry.domain == page->encoded_host();
+          if (for_window && for_page) return entry;
+          window_matched = window_matched || for_window;
+          page_matched = page_matched || for_page;
+        }
+        std::string url = "URL `" + std::string(page_url) + "`";
+        std::string window = "window `" + std::string(window_label) + "`";
+        if (window_matched) return Unexpected(scope_refusal(url));
+        if (page_matched) return Unexpected(scope_refusal(window));
+        return Unexpected(scope_refusal(window + " and " + url));
+      });
 }
 
 }  // namespace qovra

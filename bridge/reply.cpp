@@ -16,7 +16,8 @@ constexpr std::string_view kCallOpen = "\"](";
 constexpr std::string_view kWarnHead =
     ")\n    } else {\n      console.warn(\"[HOST] Couldn't find callback id ";
 constexpr std::string_view kWarnTail =
-    " in window. This happens when the app is reloaded while C++ is running an asynchronous operation.\")\n    }";
+    " in window. This happens when the app is reloaded while C++ is running an asynchronous operation.\")\n  "
+    "  }";
 
 bool needs_backslash(char c) { return c == '\\' || c == '\''; }
 
@@ -39,7 +40,8 @@ std::string build_reply_script_from_json(CallbackId id, std::string_view json, s
   }
 
   auto n = std::to_string(id);
-  std::size_t argument_size = quote ? kQuoteOpen.size() + json.size() + escapes + kQuoteClose.size() : json.size();
+  std::size_t argument_size =
+      quote ? kQuoteOpen.size() + json.size() + escapes + kQuoteClose.size() : json.size();
   std::string script;
   script.reserve(kIfHead.size() + kCallHead.size() + kCallOpen.size() + kWarnHead.size() + kWarnTail.size() +
                  3 * n.size() + argument_size);

@@ -21,7 +21,8 @@ constexpr std::string_view kNotAllowed = "Not allowed by the scope";
 constexpr std::string_view kTaskFailed = "the command failed unexpectedly";
 
 std::string not_enabled(std::string_view module) {
-  return "The `" + std::string(module) + "` module is not enabled. You must enable one of its APIs in the allowlist.";
+  return "The `" + std::string(module) +
+         "` module is not enabled. You must enable one of its APIs in the allowlist.";
 }
 
 // The text of a failure that escaped a module's own error handling.
@@ -86,7 +87,8 @@ void Router::route(const std::shared_ptr<Window>& window, std::string_view text)
   auto parsed = parse_bridge_message(text);
   if (!parsed) {
     // The page's strings are UTF-8 already; replacing keeps this writable.
-    auto description = Json("JSON error: " + parsed.error()).dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto description =
+        Json("JSON error: " + parsed.error()).dump(-1, ' ', false, Json::error_handler_t::replace);
     window->evaluate_script("console.error(" + description + ")");
     return;
   }
@@ -121,17 +123,20 @@ void Router::route(const std::shared_ptr<Window>& window, std::string_view text)
     reject(reply, result.error().describe());
 }
 
-void Router::route_to_module(BridgeMessage& message, const std::shared_ptr<Window>& window, ReplyHandle reply) {
+void Router::route_to_module(BridgeMessage& message, const std::shared_ptr<Window>& window,
+                             ReplyHandle reply) {
   auto& payload = message.payload;
   payload["module"] = *message.host_module;
   const std::string& name = payload["module"].get_ref<const std::string&>();
 
-  auto entry = std::find_if(modules_.begin(), modules_.end(), [&](const ModuleEntry& m) { return m.name == name; });
+  auto entry =
+      std::find_if(modules_.begin(), modules_.end(), [&](const ModuleEntry& m) { return m.name == name; });
   auto read = [&]() -> ReadResult {
     if (entry == modules_.end()) return Unexpected(json_read::unknown_variant(name, module_names_));
     auto command = payload.find("message");
     if (command == payload.end()) return Unexpected(json_read::missing_field("message"));
-    if (message.duplicate_in_message) return Unexpected(json_read::duplicate_field(*message.duplicate_in_message));
+    if (message.duplicate_in_message)
+      return Unexpected(json_read::duplicate_field(*message.duplicate_in_message));
     try {
       return entry->read(*command);
     } catch (...) {

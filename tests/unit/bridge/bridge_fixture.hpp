@@ -2,9 +2,12 @@
 // A router wired to an in-memory window, the way start-up wires it, and
 // readers for the scripts it leaves in the page.
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/module.hpp"
@@ -73,10 +76,22 @@ struct BridgeFixture {
     return ui.run_until([&] { return host.scripts.size() >= count; });
   }
 
-  // Waits for every task, then runs what they handed to the UI thread.
+  // A worker waiting on the UI thread would otherwise keep the pool from
+  // joining: closing drops its request, and it wakes with nothing.
+  ~BridgeFixture() { ui.close(); }
+
+  // Waits for every task while serving the UI thread (window queries wait on
+  // it), then runs what the tasks handed over.
   void finish_tasks() {
     router.reset();
-    pool.reset();
+    std::atomic<bool> joined = false;
+    std::thread joiner([&] {
+      pool.reset();
+      joined = true;
+      ui.post([] {});  // wakes the loop below
+    });
+    ui.run_until([&] { return joined.load(); }, std::chrono::minutes(2));
+    joiner.join();
     ui.run_pending();
   }
 

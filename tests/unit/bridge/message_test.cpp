@@ -27,9 +27,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{R"({"cmd":"greet","error":2})", "missing field `callback`"},
         Refused{R"({"cmd":"greet","callback":1})", "missing field `error`"},
         Refused{R"({"cmd":5,"callback":1,"error":2})", "invalid type: integer `5`, expected a string"},
-        Refused{R"({"cmd":"host","__hostModule":[],"callback":1,"error":2})", "invalid type: sequence, expected a string"},
+        Refused{R"({"cmd":"host","__hostModule":[],"callback":1,"error":2})",
+                "invalid type: sequence, expected a string"},
         Refused{R"({"cmd":"greet","callback":-1,"error":2})", "invalid value: integer `-1`, expected u64"},
-        Refused{R"({"cmd":"greet","callback":1.5,"error":2})", "invalid type: floating point `1.5`, expected u64"},
+        Refused{R"({"cmd":"greet","callback":1.5,"error":2})",
+                "invalid type: floating point `1.5`, expected u64"},
         Refused{R"({"cmd":"greet","callback":"1","error":2})", "invalid type: string \"1\", expected u64"},
         Refused{R"({"cmd":"greet","callback":1,"error":null})", "invalid type: null, expected u64"},
         Refused{R"({"cmd":"greet","callback":18446744073709551616,"error":2})",
@@ -44,25 +46,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Syntax, RefusedMessage,
-    ::testing::Values(Refused{"", "EOF while parsing a value at line 1 column 0"},
-                      Refused{R"({"cmd":"greet",)", "EOF while parsing an object at line 1 column 15"},
-                      Refused{R"({"a":[1,2)", "EOF while parsing a list at line 1 column 9"},
-                      Refused{R"({"a":"abc)", "EOF while parsing a string at line 1 column 9"},
-                      Refused{R"({"cmd" "greet"})", "expected `:` at line 1 column 14"},
-                      Refused{R"({"cmd":"greet" "callback":1})", "expected `,` or `}` at line 1 column 25"},
-                      Refused{R"({"a":[1 2]})", "expected `,` or `]` at line 1 column 9"},
-                      Refused{R"({"cmd":"a",})", "trailing comma at line 1 column 12"},
-                      Refused{R"({"a":[1,]})", "trailing comma at line 1 column 9"},
-                      Refused{R"({1:2})", "key must be a string at line 1 column 2"},
-                      Refused{R"({} x)", "trailing characters at line 1 column 4"},
-                      Refused{R"({"a":tru})", "expected value at line 1 column 9"},
-                      Refused{"{\n  \"cmd\": x}", "expected value at line 2 column 10"},
-                      Refused{"{\"a\":\"\x01\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
-                      Refused{R"({"a":"\q"})", "invalid escape at line 1 column 8"},
-                      Refused{R"({"a":"\ud800"})", "lone leading surrogate in hex escape at line 1 column 13"},
-                      Refused{"{\"a\":\"\xff\"}", "invalid unicode code point at line 1 column 7"},
-                      Refused{R"({"a":-})", "invalid number at line 1 column 7"},
-                      Refused{R"({"a":1e999})", "number out of range at line 1 column 10"}));
+    ::testing::Values(
+        Refused{"", "EOF while parsing a value at line 1 column 0"},
+        Refused{R"({"cmd":"greet",)", "EOF while parsing an object at line 1 column 15"},
+        Refused{R"({"a":[1,2)", "EOF while parsing a list at line 1 column 9"},
+        Refused{R"({"a":"abc)", "EOF while parsing a string at line 1 column 9"},
+        Refused{R"({"cmd" "greet"})", "expected `:` at line 1 column 14"},
+        Refused{R"({"cmd":"greet" "callback":1})", "expected `,` or `}` at line 1 column 25"},
+        Refused{R"({"a":[1 2]})", "expected `,` or `]` at line 1 column 9"},
+        Refused{R"({"cmd":"a",})", "trailing comma at line 1 column 12"},
+        Refused{R"({"a":[1,]})", "trailing comma at line 1 column 9"},
+        Refused{R"({1:2})", "key must be a string at line 1 column 2"},
+        Refused{R"({} x)", "trailing characters at line 1 column 4"},
+        Refused{R"({"a":tru})", "expected value at line 1 column 9"},
+        Refused{"{\n  \"cmd\": x}", "expected value at line 2 column 10"},
+        Refused{"{\"a\":\"\x01\"}",
+                "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
+        Refused{R"({"a":"\q"})", "invalid escape at line 1 column 8"},
+        Refused{R"({"a":"\ud800"})", "lone leading surrogate in hex escape at line 1 column 13"},
+        Refused{"{\"a\":\"\xff\"}", "invalid unicode code point at line 1 column 7"},
+        Refused{R"({"a":-})", "invalid number at line 1 column 7"},
+        Refused{R"({"a":1e999})", "number out of range at line 1 column 10"}));
 
 TEST(BridgeMessage, CollectsEveryOtherFieldAsThePayloadInOrder) {
   auto parsed = parse_bridge_message(
@@ -108,13 +112,15 @@ TEST(BridgeMessage, ARepeatedMessageFieldTakesTheLastOneWithItsOwnKeys) {
   EXPECT_EQ(parsed->payload["message"].dump(), R"({"a":1,"b":2})");
   EXPECT_FALSE(parsed->duplicate_in_message.has_value());
 
-  auto nested = parse_bridge_message(R"({"cmd":"x","other":{"message":{"a":1,"a":2}},"callback":1,"error":2})");
+  auto nested =
+      parse_bridge_message(R"({"cmd":"x","other":{"message":{"a":1,"a":2}},"callback":1,"error":2})");
   ASSERT_TRUE(nested.has_value()) << nested.error();
   EXPECT_FALSE(nested->duplicate_in_message.has_value());
 }
 
 std::string nested_arrays(std::size_t depth) {
-  return R"({"cmd":"x","callback":1,"error":2,"deep":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  return R"({"cmd":"x","callback":1,"error":2,"deep":)" + std::string(depth, '[') + std::string(depth, ']') +
+         "}";
 }
 
 TEST(BridgeMessage, RefusesNestingDeeperThanTheReaderAllows) {

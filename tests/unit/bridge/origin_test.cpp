@@ -17,36 +17,36 @@ class PageOrigin : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(PageOrigin, IsLocalOnlyWithTheApplicationsSchemeHostAndPort) {
   boost::urls::url app(GetParam().app);
-  EXPECT_EQ(is_local_page(app, GetParam().page), GetParam().local) << GetParam().app << " / " << GetParam().page;
+  EXPECT_EQ(is_local_page(app, GetParam().page), GetParam().local)
+      << GetParam().app << " / " << GetParam().page;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageOrigin,
-    ::testing::Values(
-        OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai/", true},
-        OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai/c/42?draw=1#top", true},
-        OriginCase{"https://chat.qovra.ai/app/", "https://user:pw@chat.qovra.ai/other", true},
-        OriginCase{"https://chat.qovra.ai/", "https://CHAT.Qovra.AI/", true},
-        OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:443/", true},
-        OriginCase{"https://chat.qovra.ai:443/", "https://chat.qovra.ai/", true},
-        OriginCase{"http://127.0.0.1:8765/", "http://127.0.0.1:8765/page", true},
-        OriginCase{"https://chat.qovra.ai/", "http://chat.qovra.ai/", false},
-        OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:8443/", false},
-        OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:80/", false},
-        OriginCase{"http://127.0.0.1:8765/", "http://127.0.0.1/", false},
-        OriginCase{"https://chat.qovra.ai/", "https://evil.example/", false},
-        OriginCase{"https://chat.qovra.ai/", "https://qovra.ai/", false},
-        OriginCase{"https://chat.qovra.ai/", "about:blank", false},
-        OriginCase{"https://chat.qovra.ai/", "", false},
-        OriginCase{"https://chat.qovra.ai/", "not a url", false},
-        OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:99999/", false},
-        OriginCase{"mailto:chat.qovra.ai", "mailto:chat.qovra.ai", false}));
+    ::testing::Values(OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai/", true},
+                      OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai/c/42?draw=1#top", true},
+                      OriginCase{"https://chat.qovra.ai/app/", "https://user:pw@chat.qovra.ai/other", true},
+                      OriginCase{"https://chat.qovra.ai/", "https://CHAT.Qovra.AI/", true},
+                      OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:443/", true},
+                      OriginCase{"https://chat.qovra.ai:443/", "https://chat.qovra.ai/", true},
+                      OriginCase{"http://127.0.0.1:8765/", "http://127.0.0.1:8765/page", true},
+                      OriginCase{"https://chat.qovra.ai/", "http://chat.qovra.ai/", false},
+                      OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:8443/", false},
+                      OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:80/", false},
+                      OriginCase{"http://127.0.0.1:8765/", "http://127.0.0.1/", false},
+                      OriginCase{"https://chat.qovra.ai/", "https://evil.example/", false},
+                      OriginCase{"https://chat.qovra.ai/", "https://qovra.ai/", false},
+                      OriginCase{"https://chat.qovra.ai/", "about:blank", false},
+                      OriginCase{"https://chat.qovra.ai/", "", false},
+                      OriginCase{"https://chat.qovra.ai/", "not a url", false},
+                      OriginCase{"https://chat.qovra.ai/", "https://chat.qovra.ai:99999/", false},
+                      OriginCase{"mailto:chat.qovra.ai", "mailto:chat.qovra.ai", false}));
 
 constexpr std::string_view kSee =
     ". See https://chat.qovra.ai/docs/desktop/remote-access and https://chat.qovra.ai/docs/desktop/security";
 
-RemoteAccessEntry entry(std::optional<std::string> scheme, std::string domain, std::vector<std::string> windows,
-                        bool modules = false) {
+RemoteAccessEntry entry(std::optional<std::string> scheme, std::string domain,
+                        std::vector<std::string> windows, bool modules = false) {
   return {std::move(scheme), std::move(domain), std::move(windows), {}, modules};
 }
 
@@ -58,7 +58,8 @@ std::string refusal(const RemoteAccessList& list, std::string_view label, std::s
 TEST(RemoteScope, NamesWhatNoEntryCovers) {
   const std::string page = "https://docs.example.org/guide?x=1";
   RemoteAccessList other_domain({entry(std::nullopt, "other.example.org", {"main"})});
-  EXPECT_EQ(refusal(other_domain, "main", page), "Scope not defined for URL `" + page + "`" + std::string(kSee));
+  EXPECT_EQ(refusal(other_domain, "main", page),
+            "Scope not defined for URL `" + page + "`" + std::string(kSee));
 
   RemoteAccessList other_window({entry(std::nullopt, "docs.example.org", {"settings"})});
   EXPECT_EQ(refusal(other_window, "main", page), "Scope not defined for window `main`" + std::string(kSee));
@@ -66,8 +67,8 @@ TEST(RemoteScope, NamesWhatNoEntryCovers) {
   RemoteAccessList empty({});
   EXPECT_EQ(refusal(empty, "main", page),
             "Scope not defined for window `main` and URL `" + page + "`" + std::string(kSee));
-  EXPECT_EQ(refusal(empty, "main", "not a url"), "Scope not defined for window `main` and URL `not a url`" +
-                                                     std::string(kSee));
+  EXPECT_EQ(refusal(empty, "main", "not a url"),
+            "Scope not defined for window `main` and URL `not a url`" + std::string(kSee));
 }
 
 TEST(RemoteScope, TakesTheFirstEntryMatchingWindowAndPage) {
@@ -84,7 +85,8 @@ TEST(RemoteScope, TakesTheFirstEntryMatchingWindowAndPage) {
 }
 
 TEST(RemoteScope, ComparesTheDomainExactlyAndNeverMatchesAnAddress) {
-  RemoteAccessList list({entry(std::nullopt, "example.org", {"main"}), entry(std::nullopt, "127.0.0.1", {"main"})});
+  RemoteAccessList list(
+      {entry(std::nullopt, "example.org", {"main"}), entry(std::nullopt, "127.0.0.1", {"main"})});
   EXPECT_FALSE(find_remote_scope(list, "main", "https://sub.example.org/").has_value());
   EXPECT_FALSE(find_remote_scope(list, "main", "https://example.org.evil/").has_value());
   EXPECT_FALSE(find_remote_scope(list, "main", "http://127.0.0.1/").has_value());

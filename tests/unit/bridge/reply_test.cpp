@@ -76,12 +76,12 @@ TEST(ReplyScript, QuotesLongArraysButNeverOtherValues) {
 
 TEST(ReplyScript, UsesTheLiteralWhenTheQuotedTextWouldReachTheLimit) {
   auto json = object_of_size(kLiteralReplyLimit + 1).dump();
-  auto escapes = static_cast<std::size_t>(std::count_if(json.begin(), json.end(), [](char c) {
-    return c == '\\' || c == '\'';
-  }));
+  auto escapes = static_cast<std::size_t>(
+      std::count_if(json.begin(), json.end(), [](char c) { return c == '\\' || c == '\''; }));
   auto quoted_size = std::string_view("JSON.parse('')").size() + json.size() + escapes;
   EXPECT_EQ(parse_reply(build_reply_script_from_json(3, json, quoted_size))->argument, json);
-  EXPECT_EQ(parse_reply(build_reply_script_from_json(3, json, quoted_size + 1))->argument, json_parse_call(json));
+  EXPECT_EQ(parse_reply(build_reply_script_from_json(3, json, quoted_size + 1))->argument,
+            json_parse_call(json));
   EXPECT_EQ(kQuotedReplyLimit, (std::size_t{1} << 30) - 2);
 }
 
@@ -129,7 +129,8 @@ TEST_F(ReplyHandleTest, SettlesOnceAndAMovedFromHandleSendsNothing) {
 
 TEST_F(ReplyHandleTest, HandsRepliesFromWorkersToTheUiThreadInOrder) {
   std::thread worker([&] {
-    for (int i = 0; i < 3; ++i) std::move(ReplyHandle(window, static_cast<CallbackId>(i), 99)).resolve(Json(i));
+    for (int i = 0; i < 3; ++i)
+      std::move(ReplyHandle(window, static_cast<CallbackId>(i), 99)).resolve(Json(i));
   });
   worker.join();
   EXPECT_TRUE(host.scripts.empty());

@@ -35,12 +35,13 @@ TEST(Router, AnswersAMessageItCannotReadWithAConsoleErrorOnly) {
   bridge.post(R"({"cmd":"greet","error":2})");
   bridge.post(R"({"cmd":"greet","callback":-1,"error":2})");
   bridge.post("{\"cmd\":\"greet\",\"callback\":1,\"error\":2,\"name\":\"\xff\"}");
-  EXPECT_EQ(bridge.host.scripts, (std::vector<std::string>{
-                                     R"(console.error("JSON error: invalid type: string \"1\", expected u64"))",
-                                     R"(console.error("JSON error: missing field `callback`"))",
-                                     R"(console.error("JSON error: invalid value: integer `-1`, expected u64"))",
-                                     R"(console.error("JSON error: invalid unicode code point at line 1 column 47"))",
-                                 }));
+  EXPECT_EQ(bridge.host.scripts,
+            (std::vector<std::string>{
+                R"(console.error("JSON error: invalid type: string \"1\", expected u64"))",
+                R"(console.error("JSON error: missing field `callback`"))",
+                R"(console.error("JSON error: invalid value: integer `-1`, expected u64"))",
+                R"(console.error("JSON error: invalid unicode code point at line 1 column 47"))",
+            }));
 }
 
 TEST(Router, GreetsAtOnceWithoutTheWorkerPool) {
@@ -78,9 +79,10 @@ TEST(Router, RejectsAnUnknownApplicationCommand) {
 
 TEST(Router, NeverAnswersThePageLoadedNotice) {
   BridgeFixture remote_page({.page_url = "https://elsewhere.example/", .remote_access = {}});
-  for (auto text : {R"({"cmd":"__initialized","callback":1,"error":2,"url":"https://chat.qovra.ai/"})",
-                    R"({"cmd":"__initialized","callback":1,"error":2})",
-                    R"({"cmd":"__initialized","__hostModule":"Fs","message":{},"callback":1,"error":2,"url":5})"})
+  for (auto text :
+       {R"({"cmd":"__initialized","callback":1,"error":2,"url":"https://chat.qovra.ai/"})",
+        R"({"cmd":"__initialized","callback":1,"error":2})",
+        R"({"cmd":"__initialized","__hostModule":"Fs","message":{},"callback":1,"error":2,"url":5})"})
     remote_page.post(text);
   EXPECT_TRUE(remote_page.host.scripts.empty());
 }
@@ -96,12 +98,15 @@ TEST(Router, RefusesModulesThatAreNotEnabled) {
   }
   BridgeFixture bridge;
   bridge.post(R"({"cmd":"host","__hostModule":"Fs","message":{"cmd":"readFile"},"callback":1,"error":2})");
-  expect_reply(bridge, 2, json_text("The `Fs` module is not enabled. You must enable one of its APIs in the allowlist."));
+  expect_reply(
+      bridge, 2,
+      json_text("The `Fs` module is not enabled. You must enable one of its APIs in the allowlist."));
 }
 
 TEST(Router, RefusesAnUnknownWindowCommandWithItsCapability) {
   BridgeFixture bridge;
-  bridge.post(R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"setTitle","data":{}},"callback":1,"error":2})");
+  bridge.post(
+      R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"setTitle","data":{}},"callback":1,"error":2})");
   expect_reply(bridge, 2, json_text(refuse_window_command("setTitle")));
 }
 
@@ -134,7 +139,8 @@ TEST(Router, RejectsOtherMalformedModuleCallsWithTheReadersText) {
 
 TEST(Router, RunsAModuleCallOnTheWorkerPool) {
   BridgeFixture bridge;
-  bridge.post(R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getHostVersion"},"callback":1,"error":2})");
+  bridge.post(
+      R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getHostVersion"},"callback":1,"error":2})");
   EXPECT_TRUE(bridge.pool->started());
   ASSERT_TRUE(bridge.wait_for_scripts(1));
   expect_reply(bridge, 1, R"("1.6.1")");
@@ -153,12 +159,14 @@ TEST(Router, RoutesPluginCallsToAStoreThatHasNone) {
 
 TEST(Router, RefusesARemotePageWithoutAScopeOnEveryPath) {
   const std::string page = "https://docs.example.org/help";
-  for (auto text : {R"({"cmd":"greet","callback":1,"error":2,"name":"Ann"})",
-                    R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getAppName"},"callback":1,"error":2})",
-                    R"({"cmd":"plugin:x|y","callback":1,"error":2})"}) {
+  for (auto text :
+       {R"({"cmd":"greet","callback":1,"error":2,"name":"Ann"})",
+        R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getAppName"},"callback":1,"error":2})",
+        R"({"cmd":"plugin:x|y","callback":1,"error":2})"}) {
     BridgeFixture bridge({.page_url = page, .remote_access = {}});
     bridge.post(text);
-    expect_reply(bridge, 2, json_text("Scope not defined for window `main` and URL `" + page + "`" + std::string(kSee)));
+    expect_reply(bridge, 2,
+                 json_text("Scope not defined for window `main` and URL `" + page + "`" + std::string(kSee)));
   }
 
   BridgeFixture other_domain(
@@ -173,7 +181,8 @@ TEST(Router, RefusesARemotePageWithoutAScopeOnEveryPath) {
 
   BridgeFixture other_port({.page_url = "https://chat.qovra.ai:8443/", .remote_access = {}});
   other_port.post(R"({"cmd":"greet","callback":1,"error":2,"name":"Ann"})");
-  EXPECT_TRUE(other_port.only_reply()->argument.starts_with(R"("Scope not defined for window `main` and URL)"));
+  EXPECT_TRUE(
+      other_port.only_reply()->argument.starts_with(R"("Scope not defined for window `main` and URL)"));
 }
 
 TEST(Router, HoldsARemotePageToItsScope) {
@@ -203,7 +212,8 @@ TEST(Router, HoldsARemotePageToItsScope) {
 
   setup.remote_access.front().enable_host_modules = true;
   BridgeFixture admitted(setup);
-  admitted.post(R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getHostVersion"},"callback":1,"error":2})");
+  admitted.post(
+      R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getHostVersion"},"callback":1,"error":2})");
   ASSERT_TRUE(admitted.wait_for_scripts(1));
   expect_reply(admitted, 1, R"("1.6.1")");
 }
@@ -214,7 +224,8 @@ ReadResult read_probe(const Json& message) {
   if (!cmd) return Unexpected(std::move(cmd).error());
   if (*cmd == "value") return ModuleTask([](const CallContext&) -> Result<Json> { return Json{{"n", 1.0}}; });
   if (*cmd == "error")
-    return ModuleTask([](const CallContext&) -> Result<Json> { return fail("outer", Error("middle", Error("inner"))); });
+    return ModuleTask(
+        [](const CallContext&) -> Result<Json> { return fail("outer", Error("middle", Error("inner"))); });
   if (*cmd == "throw")
     return ModuleTask([](const CallContext&) -> Result<Json> { throw std::runtime_error("boom"); });
   if (*cmd == "throwInt") return ModuleTask([](const CallContext&) -> Result<Json> { throw 5; });
@@ -244,8 +255,8 @@ TEST(Router, SettlesEveryModuleOutcomeExactlyOnce) {
        json_text("The `App` module is not enabled. You must enable one of its APIs in the allowlist.")},
   }};
   for (std::size_t i = 0; i < calls.size(); ++i)
-    bridge.post(R"({"cmd":"host","callback":)" + std::to_string(100 + i) + R"(,"error":)" + std::to_string(200 + i) +
-                R"(,"__hostModule":)" + calls[i].first + "}");
+    bridge.post(R"({"cmd":"host","callback":)" + std::to_string(100 + i) + R"(,"error":)" +
+                std::to_string(200 + i) + R"(,"__hostModule":)" + calls[i].first + "}");
   bridge.finish_tasks();
 
   ASSERT_EQ(bridge.host.scripts.size(), calls.size());
