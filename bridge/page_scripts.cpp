@@ -32,15 +32,17 @@ std::string_view pattern_name(BridgePattern pattern) {
 std::string metadata_script(const std::string& label, const std::vector<std::string>& known_labels) {
   Json labels = Json::array();
   for (const auto& known : known_labels) labels.push_back(known);
-  if (std::find(known_labels.begin(), known_labels.end(), label) == known_labels.end()) labels.push_back(label);
-  return render_template(resource_text(resources::js_metadata),
-                         {Placeholder::raw("labels", script_json(labels)),
-                          Placeholder::raw("label", script_json(Json(label)))});
+  if (std::find(known_labels.begin(), known_labels.end(), label) == known_labels.end())
+    labels.push_back(label);
+  return render_template(
+      resource_text(resources::js_metadata),
+      {Placeholder::raw("labels", script_json(labels)), Placeholder::raw("label", script_json(Json(label)))});
 }
 
 std::string initialization_script(const AppConfig& config, const PageNames& names) {
-  std::string freeze = config.security.freeze_prototype ? std::string(resource_text(resources::js_freeze_prototype))
-                                                        : std::string();
+  std::string freeze = config.security.freeze_prototype
+                           ? std::string(resource_text(resources::js_freeze_prototype))
+                           : std::string();
   // The bundle runs in a function of its own, before the core script.
   std::string bundle;
   if (config.global_page_api) {
@@ -51,16 +53,16 @@ std::string initialization_script(const AppConfig& config, const PageNames& name
   Json pattern = Json::object();
   pattern["pattern"] = pattern_name(config.pattern);
   // This program has no isolation application, so its origin is empty.
-  std::string ipc = render_template(resource_text(resources::js_ipc),
-                                    {Placeholder::value("isolation_origin", Json(""))});
+  std::string ipc =
+      render_template(resource_text(resources::js_ipc), {Placeholder::value("isolation_origin", Json(""))});
   return render_template(
       resource_text(resources::js_init),
       {Placeholder::raw("freeze_prototype", std::move(freeze)),
-       Placeholder::raw("pattern",
-                        render_template(resource_text(resources::js_pattern), {Placeholder::value("pattern", pattern)})),
+       Placeholder::raw("pattern", render_template(resource_text(resources::js_pattern),
+                                                   {Placeholder::value("pattern", pattern)})),
        Placeholder::raw("ipc", std::move(ipc)), Placeholder::raw("bundle", std::move(bundle)),
-       Placeholder::raw("listen", listen_function_script(names)), Placeholder::raw("core", core_script(config)),
-       Placeholder::raw("event", dispatcher_script(names)),
+       Placeholder::raw("listen", listen_function_script(names)),
+       Placeholder::raw("core", core_script(config)), Placeholder::raw("event", dispatcher_script(names)),
        Placeholder::raw("page_loaded", std::string(resource_text(resources::js_page_loaded)))});
 }
 
@@ -72,7 +74,8 @@ std::array<std::string, 3> build_page_scripts(const AppConfig& config, const Pag
   std::string post_message =
       render_template(resource_text(resources::js_post_message),
                       {Placeholder::raw("serialiser", std::string(resource_text(resources::js_serialiser)))});
-  return {std::move(post_message), metadata_script(label, known_labels), initialization_script(config, names)};
+  return {std::move(post_message), metadata_script(label, known_labels),
+          initialization_script(config, names)};
 }
 
 std::string core_script(const AppConfig& config) {

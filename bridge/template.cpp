@@ -41,7 +41,8 @@ std::string render_template(std::string_view tmpl, const std::vector<Placeholder
     auto next = tmpl.find("__", pos);
     if (next == std::string_view::npos) break;
     auto rest = tmpl.substr(next);
-    auto hit = std::find_if(tokens.begin(), tokens.end(), [&](const std::string& t) { return rest.starts_with(t); });
+    auto hit =
+        std::find_if(tokens.begin(), tokens.end(), [&](const std::string& t) { return rest.starts_with(t); });
     if (hit == tokens.end()) {
       out.append(tmpl.substr(pos, next + 1 - pos));
       pos = next + 1;

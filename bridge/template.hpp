@@ -20,7 +20,9 @@ struct Placeholder {
   std::string_view name;
   std::string text;  // for Raw: the fragment; for Value: the value's script text (see value())
 
-  static Placeholder raw(std::string_view name, std::string text) { return {Kind::Raw, name, std::move(text)}; }
+  static Placeholder raw(std::string_view name, std::string text) {
+    return {Kind::Raw, name, std::move(text)};
+  }
   static Placeholder value(std::string_view name, const Json& value);
 };
 

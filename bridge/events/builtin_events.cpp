@@ -18,14 +18,18 @@ Json paths_json(const FileDropNotice& notice) {
 }
 
 struct ToBuiltin {
-  BuiltinEvent operator()(const window_event::Resized& e) const { return {event_name::kResize, size_json(e.size)}; }
+  BuiltinEvent operator()(const window_event::Resized& e) const {
+    return {event_name::kResize, size_json(e.size)};
+  }
   BuiltinEvent operator()(const window_event::Moved& e) const {
     Json payload = Json::object();
     payload["x"] = e.position.x;
     payload["y"] = e.position.y;
     return {event_name::kMove, std::move(payload)};
   }
-  BuiltinEvent operator()(const window_event::CloseRequested&) const { return {event_name::kCloseRequested, nullptr}; }
+  BuiltinEvent operator()(const window_event::CloseRequested&) const {
+    return {event_name::kCloseRequested, nullptr};
+  }
   BuiltinEvent operator()(const window_event::Destroyed&) const { return {event_name::kDestroyed, nullptr}; }
   BuiltinEvent operator()(const window_event::Focused&) const { return {event_name::kFocus, nullptr}; }
   BuiltinEvent operator()(const window_event::Blurred&) const { return {event_name::kBlur, nullptr}; }

@@ -10,8 +10,9 @@ bool EventChannel::on_window_event(Window& window, const WindowEvent& event) {
   const bool destroyed = std::holds_alternative<window_event::Destroyed>(event);
   // Only a listener the page registered with its own label keeps the window
   // open; one without a label merely hears the request.
-  const bool keep_open = std::holds_alternative<window_event::CloseRequested>(event) &&
-                         window.listeners().has(ListenerKey{window.label(), std::string(event_name::kCloseRequested)});
+  const bool keep_open =
+      std::holds_alternative<window_event::CloseRequested>(event) &&
+      window.listeners().has(ListenerKey{window.label(), std::string(event_name::kCloseRequested)});
 
   if (const auto* drop = std::get_if<window_event::FileDrop>(&event);
       drop != nullptr && drop->notice.kind == FileDropNotice::Kind::Dropped) {
@@ -19,7 +20,8 @@ bool EventChannel::on_window_event(Window& window, const WindowEvent& event) {
   }
 
   const BuiltinEvent builtin = to_builtin_event(event);
-  (void)emit_window_event(services_.windows, services_.names, window, builtin.name, builtin.payload, destroyed);
+  (void)emit_window_event(services_.windows, services_.names, window, builtin.name, builtin.payload,
+                          destroyed);
   if (destroyed) after_destroyed(window);
   return keep_open;
 }

@@ -30,7 +30,8 @@ Error script_not_handed_over(const Window& window) {
                Error("the window is closed or the event loop has ended"));
 }
 
-Result<void> emit_to_all(const WindowRegistry& windows, const PageNames& names, const EventDelivery& delivery) {
+Result<void> emit_to_all(const WindowRegistry& windows, const PageNames& names,
+                         const EventDelivery& delivery) {
   return deliver(windows, names, delivery, [](const Window&) { return true; });
 }
 

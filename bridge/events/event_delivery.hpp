@@ -22,7 +22,8 @@ struct EventDelivery {
 };
 
 // Any thread. Delivers to every window, whatever its pages listen to.
-Result<void> emit_to_all(const WindowRegistry& windows, const PageNames& names, const EventDelivery& delivery);
+Result<void> emit_to_all(const WindowRegistry& windows, const PageNames& names,
+                         const EventDelivery& delivery);
 
 // Any thread. Delivers to every window labelled `label`; none is no error.
 Result<void> emit_to_label(const WindowRegistry& windows, const PageNames& names, std::string_view label,

@@ -36,8 +36,8 @@ Expected<std::optional<std::string>, std::string> read_window_label(const Json& 
 // The registration script is handed over before the registry changes and
 // before the answer, so the page holds the record by the time it learns
 // the id.
-Result<Json> listen(const CallContext& call, const std::string& event, const std::optional<std::string>& label,
-                    CallbackId handler) {
+Result<Json> listen(const CallContext& call, const std::string& event,
+                    const std::optional<std::string>& label, CallbackId handler) {
   Window& window = *call.window;
   const ListenerId id = draw_listener_id();
   if (!window.evaluate_script(registration_script(call.services.names, event, label, id, handler)))
@@ -82,7 +82,8 @@ ReadResult read_unlisten(const Json& message) {
   if (!event) return Unexpected(std::move(event).error());
   auto id = json_read::required_u32(message, "eventId");
   if (!id) return Unexpected(std::move(id).error());
-  return ModuleTask([event = *event, id = *id](const CallContext& call) { return unlisten(call, event, id); });
+  return ModuleTask(
+      [event = *event, id = *id](const CallContext& call) { return unlisten(call, event, id); });
 }
 
 ReadResult read_emit(const Json& message) {

@@ -27,12 +27,12 @@ std::string quoted_name(std::string_view name) {
 
 std::string registration(const PageNames& names, std::string event_expression, std::string label_expression,
                          ListenerId id, std::string handler_expression) {
-  return render_template(resource_text(resources::js_registration),
-                         {Placeholder::raw("listeners", names.listeners_object),
-                          Placeholder::raw("event", std::move(event_expression)),
-                          Placeholder::raw("id", std::to_string(id)),
-                          Placeholder::raw("window_label", std::move(label_expression)),
-                          Placeholder::raw("handler", std::move(handler_expression))});
+  return render_template(
+      resource_text(resources::js_registration),
+      {Placeholder::raw("listeners", names.listeners_object),
+       Placeholder::raw("event", std::move(event_expression)), Placeholder::raw("id", std::to_string(id)),
+       Placeholder::raw("window_label", std::move(label_expression)),
+       Placeholder::raw("handler", std::move(handler_expression))});
 }
 
 }  // namespace
@@ -47,23 +47,26 @@ std::string registration_script(const PageNames& names, std::string_view event,
 std::string listen_function_script(const PageNames& names) {
   return render_template(
       resource_text(resources::js_listen),
-      {Placeholder::raw("registration", registration(names, "eventName", "null", 0,
-                                                      "window['_' + window.__HOST__.transformCallback(cb) ]"))});
+      {Placeholder::raw("registration",
+                        registration(names, "eventName", "null", 0,
+                                     "window['_' + window.__HOST__.transformCallback(cb) ]"))});
 }
 
 std::string unlisten_script(const PageNames& names, std::string_view event, ListenerId id) {
-  return render_template(resource_text(resources::js_unlisten),
-                         {Placeholder::raw("listeners", names.listeners_object),
-                          Placeholder::raw("event", quoted_name(event)), Placeholder::raw("id", std::to_string(id))});
+  return render_template(
+      resource_text(resources::js_unlisten),
+      {Placeholder::raw("listeners", names.listeners_object), Placeholder::raw("event", quoted_name(event)),
+       Placeholder::raw("id", std::to_string(id))});
 }
 
 std::string delivery_script(const PageNames& names, std::string_view event,
                             const std::optional<std::string>& source_label, const Json& payload) {
-  return render_template(resource_text(resources::js_deliver),
-                         {Placeholder::raw("emit_function", names.emit_function),
-                          Placeholder::raw("event", script_json(Json(event))),
-                          Placeholder::raw("window_label", source_label ? script_json(Json(*source_label)) : "null"),
-                          Placeholder::raw("payload", script_json(payload))});
+  return render_template(
+      resource_text(resources::js_deliver),
+      {Placeholder::raw("emit_function", names.emit_function),
+       Placeholder::raw("event", script_json(Json(event))),
+       Placeholder::raw("window_label", source_label ? script_json(Json(*source_label)) : "null"),
+       Placeholder::raw("payload", script_json(payload))});
 }
 
 std::string dispatcher_script(const PageNames& names) {

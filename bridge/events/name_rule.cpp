@@ -28,8 +28,8 @@ const pcre2_code* compiled_rule() {
     int error = 0;
     PCRE2_SIZE offset = 0;
     return std::unique_ptr<pcre2_code, CodeDeleter>(
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern.data()), kPattern.size(),
-                      PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr));
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern.data()), kPattern.size(), PCRE2_UTF | PCRE2_UCP,
+                      &error, &offset, nullptr));
   }();
   return code.get();
 }
@@ -39,7 +39,8 @@ const pcre2_code* compiled_rule() {
 bool is_valid_name(std::string_view text) {
   const pcre2_code* code = compiled_rule();
   if (code == nullptr) return false;
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(code, nullptr));
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+      pcre2_match_data_create_from_pattern(code, nullptr));
   if (!data) return false;
   // Text that is not valid UTF-8 makes the match fail with an error code.
   // An empty view may carry no pointer at all.

@@ -103,7 +103,8 @@ class LoopUi : public UiDispatcher {
 
 class LineHost : public WindowHost {
  public:
-  LineHost(std::string label, std::string url, Output& out) : url(std::move(url)), label_(std::move(label)), out_(out) {}
+  LineHost(std::string label, std::string url, Output& out)
+      : url(std::move(url)), label_(std::move(label)), out_(out) {}
 
   void evaluate_script(const std::string& script) override {
     Json line = Json::object();
@@ -155,13 +156,16 @@ PhysicalSize size_of(const Json& line) {
 std::optional<WindowEvent> window_event_of(const Json& line) {
   const std::string kind = line.at("event").get<std::string>();
   if (kind == "resize") return window_event::Resized{size_of(line)};
-  if (kind == "move") return window_event::Moved{{line.at("x").get<std::int32_t>(), line.at("y").get<std::int32_t>()}};
+  if (kind == "move")
+    return window_event::Moved{{line.at("x").get<std::int32_t>(), line.at("y").get<std::int32_t>()}};
   if (kind == "close-requested") return window_event::CloseRequested{};
   if (kind == "destroyed") return window_event::Destroyed{};
   if (kind == "focus") return window_event::Focused{};
   if (kind == "blur") return window_event::Blurred{};
-  if (kind == "scale-change") return window_event::ScaleChanged{line.at("scaleFactor").get<double>(), size_of(line)};
-  if (kind == "theme") return window_event::ThemeChanged{line.at("theme") == "dark" ? Theme::Dark : Theme::Light};
+  if (kind == "scale-change")
+    return window_event::ScaleChanged{line.at("scaleFactor").get<double>(), size_of(line)};
+  if (kind == "theme")
+    return window_event::ThemeChanged{line.at("theme") == "dark" ? Theme::Dark : Theme::Light};
   std::vector<std::filesystem::path> paths;
   if (line.contains("paths"))
     for (const auto& p : line.at("paths")) paths.emplace_back(p.get<std::string>());

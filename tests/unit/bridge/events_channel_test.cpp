@@ -87,7 +87,8 @@ TEST_F(Channel, ADestroyedWindowIsDroppedFromTheOtherPagesMetadata) {
             (std::vector<std::string>{
                 delivery("host://destroyed", "main", "null"),
                 "(function () { const metadata = window.__HOST_METADATA__; if (metadata != null) { "
-                "metadata.__windows = window.__HOST_METADATA__.__windows.filter(w => w.label !== \"main\"); } })()"}));
+                "metadata.__windows = window.__HOST_METADATA__.__windows.filter(w => w.label !== \"main\"); "
+                "} })()"}));
 }
 
 TEST_F(Channel, DroppedFilesAreAllowedBeforeThePageHearsOfThem) {
@@ -95,12 +96,13 @@ TEST_F(Channel, DroppedFilesAreAllowedBeforeThePageHearsOfThem) {
   main_window->listeners().add({std::nullopt, "host://file-drop-hover"}, 2);
   channel.on_window_event(*main_window, window_event::FileDrop{{FileDropNotice::Kind::Hovered, {"/tmp/h"}}});
   EXPECT_FALSE(scopes.fs.is_allowed("/tmp/h")) << "hovering allows nothing";
-  channel.on_window_event(*main_window,
-                          window_event::FileDrop{{FileDropNotice::Kind::Dropped, {"/tmp/a.txt", "/tmp/folder"}}});
+  channel.on_window_event(
+      *main_window, window_event::FileDrop{{FileDropNotice::Kind::Dropped, {"/tmp/a.txt", "/tmp/folder"}}});
   EXPECT_TRUE(scopes.fs.is_allowed("/tmp/a.txt"));
   EXPECT_TRUE(scopes.fs.is_allowed("/tmp/folder"));
   EXPECT_FALSE(scopes.fs.is_allowed("/tmp/folder/inside"));
-  EXPECT_EQ(main_host.scripts.back(), delivery("host://file-drop", "main", R"(["/tmp/a.txt","/tmp/folder"])"));
+  EXPECT_EQ(main_host.scripts.back(),
+            delivery("host://file-drop", "main", R"(["/tmp/a.txt","/tmp/folder"])"));
   EXPECT_EQ(main_host.scripts.size(), 2u);
 }
 

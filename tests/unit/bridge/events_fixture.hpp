@@ -32,7 +32,8 @@ struct EventsFixture {
   std::shared_ptr<Window> other_window = std::make_shared<Window>("other", ui, &other_host);
 
   std::string delivery(std::string_view event, std::string_view label, std::string_view payload) const {
-    std::string out = "(function () { const fn = window['e0000000-0000-4000-8000-000000000000']; fn && fn({event: \"";
+    std::string out =
+        "(function () { const fn = window['e0000000-0000-4000-8000-000000000000']; fn && fn({event: \"";
     out += event;
     out += "\", windowLabel: \"";
     out += label;

@@ -37,7 +37,8 @@ TEST(EventModuleReader, RefusesBadNamesLabelsAndFieldsWithTheirTexts) {
        "invalid value: integer `4294967296`, expected u32"},
       {R"({"cmd":"unlisten","event":"ok","eventId":"1"})", "invalid type: string \"1\", expected u32"},
       {R"({"cmd":"emit"})", "missing field `event`"},
-      {R"({"cmd":"once","event":"ok"})", "unknown variant `once`, expected one of `listen`, `unlisten`, `emit`"},
+      {R"({"cmd":"once","event":"ok"})",
+       "unknown variant `once`, expected one of `listen`, `unlisten`, `emit`"},
       {R"({"cmd":"Event"})", "unknown variant `Event`, expected one of `listen`, `unlisten`, `emit`"},
       {R"({"event":"ok"})", "missing field `cmd`"},
   };
@@ -53,13 +54,16 @@ struct EventModule : EventsFixture, ::testing::Test {
 };
 
 TEST_F(EventModule, ListenHandsTheRegistrationOverBeforeRegisteringAndAnswering) {
-  auto id = call(R"({"cmd":"listen","event":"host://resize","windowLabel":"main","handler":77})", main_window);
+  auto id =
+      call(R"({"cmd":"listen","event":"host://resize","windowLabel":"main","handler":77})", main_window);
   ASSERT_TRUE(id.has_value());
   ASSERT_TRUE(id->is_number_unsigned());
   ASSERT_EQ(main_host.scripts.size(), 1u);
   const std::string& script = main_host.scripts[0];
   EXPECT_NE(script.find("window['10000000-0000-4000-8000-000000000000']['host://resize'].push({\n"
-                        "    id: " + id->dump() + ",\n"
+                        "    id: " +
+                        id->dump() +
+                        ",\n"
                         "    windowLabel: 'main',\n"
                         "    handler: window['_77']\n"
                         "  })"),
@@ -99,7 +103,8 @@ TEST_F(EventModule, UnlistenRemovesThePageRecordAndTheRegistryEntry) {
 }
 
 TEST_F(EventModule, EmitDeliversToAllWindowsOrToTheLabelledOne) {
-  ASSERT_TRUE(call(R"({"cmd":"emit","event":"ping","payload":{"n":1,"a":[true]}})", other_window).has_value());
+  ASSERT_TRUE(
+      call(R"({"cmd":"emit","event":"ping","payload":{"n":1,"a":[true]}})", other_window).has_value());
   const std::string expected = delivery("ping", "other", R"({"n":1,"a":[true]})");
   EXPECT_EQ(main_host.scripts, std::vector<std::string>{expected});
   EXPECT_EQ(other_host.scripts, std::vector<std::string>{expected});
@@ -128,9 +133,9 @@ TEST_F(EventModule, PayloadTextCannotLeaveTheDeliveryScript) {
   auto task = read_event_command(message);
   ASSERT_TRUE(task.has_value());
   ASSERT_TRUE((*task)(CallContext{services, main_window}).has_value());
-  EXPECT_EQ(main_host.scripts.back(),
-            delivery("x", "main",
-                     R"("'); alert(1); ('\\ <\/script><script>alert(2)<\/script> \u2028\u2029")"));
+  EXPECT_EQ(
+      main_host.scripts.back(),
+      delivery("x", "main", R"("'); alert(1); ('\\ <\/script><script>alert(2)<\/script> \u2028\u2029")"));
 }
 
 }  // namespace

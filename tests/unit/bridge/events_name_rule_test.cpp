@@ -12,25 +12,14 @@ struct NameCase {
 
 TEST(NameRule, LettersAndDigitsInTheUnicodeSenseAndFourMarks) {
   const NameCase cases[] = {
-      {"", true},
-      {"a/b:c-d_e", true},
-      {"host://file-drop-hover", true},
-      {"Ünïcödé", true},
-      {"日本語イベント", true},
-      {"событие", true},
-      {"किताब", true},    // vowel signs count as letters
-      {"٣٤٥", true},      // Arabic-Indic digits
-      {"a b", false},
-      {"a.b", false},
-      {"a'b", false},
-      {"a\\b", false},
-      {"a\"b", false},
-      {"a\nb", false},
-      {"a\u2028b", false},
-      {"a\u2029b", false},
-      {"<script>", false},
-      {"a😀", false},
-      {"tab\t", false},
+      {"", true},          {"a/b:c-d_e", true},      {"host://file-drop-hover", true},
+      {"Ünïcödé", true},   {"日本語イベント", true}, {"событие", true},
+      {"किताब", true},  // vowel signs count as letters
+      {"٣٤٥", true},    // Arabic-Indic digits
+      {"a b", false},      {"a.b", false},           {"a'b", false},
+      {"a\\b", false},     {"a\"b", false},          {"a\nb", false},
+      {"a\u2028b", false}, {"a\u2029b", false},      {"<script>", false},
+      {"a😀", false},       {"tab\t", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_name(c.name), c.valid) << c.name;
 }

@@ -23,8 +23,9 @@ TEST(PageNames, AreTwoFreshLowercaseVersion4Uuids) {
 
 TEST(PageScripts, PostMessageDefinerIsFixed) {
   auto scripts = build_page_scripts(AppConfig{}, kNames, "main", {"main"});
-  EXPECT_TRUE(scripts[0].starts_with(
-      "Object.defineProperty(window, '__HOST_POST_MESSAGE__', { value: (message) => window.ipc.postMessage((\n// "));
+  EXPECT_TRUE(
+      scripts[0].starts_with("Object.defineProperty(window, '__HOST_POST_MESSAGE__', { value: (message) => "
+                             "window.ipc.postMessage((\n// "));
   EXPECT_TRUE(scripts[0].ends_with("}\n)(message)) })"));
 }
 
@@ -78,7 +79,8 @@ TEST(PageScripts, ListenFunctionRegistersUnderIdZeroWithoutALabel) {
   const std::string init = build_page_scripts(AppConfig{}, kNames, "main", {"main"})[2];
   auto begin = position(init, "function listen(eventName, cb) { (function () {");
   auto listen = init.substr(begin, init.find("})() }", begin) - begin);
-  EXPECT_NE(listen.find("window['aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee'][eventName].push({"), std::string::npos);
+  EXPECT_NE(listen.find("window['aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee'][eventName].push({"),
+            std::string::npos);
   EXPECT_NE(listen.find("id: 0,"), std::string::npos);
   EXPECT_NE(listen.find("windowLabel: null,"), std::string::npos);
   EXPECT_NE(listen.find("handler: window['_' + window.__HOST__.transformCallback(cb) ]"), std::string::npos);
@@ -91,7 +93,8 @@ TEST(PageScripts, SwitchesChangeTheirFragments) {
   config.global_page_api = true;
   const std::string init = build_page_scripts(config, kNames, "main", {"main"})[2];
   auto freeze = position(init, "Object.freeze(Object.prototype);");
-  auto bundle = position(init, "(function () {\n// The global page API is not shipped with this program.\n})();");
+  auto bundle =
+      position(init, "(function () {\n// The global page API is not shipped with this program.\n})();");
   EXPECT_LT(freeze, position(init, "'__HOST_PATTERN__'"));
   EXPECT_LT(position(init, "'__HOST_IPC__'"), bundle);
   EXPECT_LT(bundle, position(init, "function listen("));

@@ -22,7 +22,8 @@ TEST(RenderTemplate, ValuePlaceholdersBecomeAQuotedJsonParseCall) {
 }
 
 TEST(RenderTemplate, InsertedTextIsNotSearchedAgain) {
-  EXPECT_EQ(render_template("__RAW_a__|__RAW_b__", {Placeholder::raw("a", "__RAW_b__"), Placeholder::raw("b", "B")}),
+  EXPECT_EQ(render_template("__RAW_a__|__RAW_b__",
+                            {Placeholder::raw("a", "__RAW_b__"), Placeholder::raw("b", "B")}),
             "__RAW_b__|B");
 }
 
@@ -32,10 +33,11 @@ TEST(RenderTemplate, LeavesUnknownPlaceholdersAndLookalikesAlone) {
 }
 
 TEST(ScriptJson, EscapesWhatCouldEndALiteralOrAScript) {
-  Json payload = Json::array({"it's", "back\\slash", "</script><script>x()</script>", "line\u2028para\u2029end",
-                              "quote\"", "new\nline"});
-  EXPECT_EQ(script_json(payload),
-            R"(["it's","back\\slash","<\/script><script>x()<\/script>","line\u2028para\u2029end","quote\"","new\nline"])");
+  Json payload = Json::array({"it's", "back\\slash", "</script><script>x()</script>",
+                              "line\u2028para\u2029end", "quote\"", "new\nline"});
+  EXPECT_EQ(
+      script_json(payload),
+      R"(["it's","back\\slash","<\/script><script>x()<\/script>","line\u2028para\u2029end","quote\"","new\nline"])");
 }
 
 TEST(ScriptJson, KeepsKeyOrderAndReplacesTextThatIsNotUtf8) {
