@@ -85,9 +85,10 @@ Result<void> GtkWindowHost::build(const WindowSpec& spec) {
   }
 
   content_.reset(webkit_user_content_manager_new());
+  // The forwarder first, so that it listens before any page script posts.
+  add_top_frame_script(content_.get(), resources::js_gtk_forwarder, kBridgeWorld);
   add_top_frame_script(content_.get(), resources::js_gtk_channel, nullptr);
   for (const auto& script : spec.scripts) add_top_frame_script(content_.get(), script, nullptr);
-  add_top_frame_script(content_.get(), resources::js_gtk_forwarder, kBridgeWorld);
   signals_.connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kMessageHandler,
                                                                             kBridgeWorld))

@@ -1,0 +1,72 @@
+// The bridge in the real web view: every module answers the service's own
+// page, and nothing else gets through.
+
+#include "support/e2e_test.hpp"
+
+namespace qovra::e2e {
+namespace {
+
+std::string refusal(const std::string& capability) {
+  return "'" + capability + "' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)";
+}
+
+using BridgeTest = E2eTest;
+
+TEST_F(BridgeTest, EveryModuleAnswersTheServicePage) {
+  launch("bridge.html");
+  Json r = report("bridge");
+
+  EXPECT_EQ(r["ipcType"], "object");
+  EXPECT_EQ(r["ipcKept"], true) << "the page cannot replace window.ipc";
+  EXPECT_EQ(r["greet"]["ok"], "Hello, Ann! You've been greeted from C++!");
+  EXPECT_EQ(r["appName"]["ok"], "QovraChat");
+  EXPECT_EQ(r["appVersion"]["ok"], "1.0.1");
+  EXPECT_EQ(r["hostVersion"]["ok"], "1.6.1");
+  EXPECT_EQ(r["appShow"]["err"], refusal("app > show"));
+  EXPECT_EQ(r["granted"]["ok"], false);
+  EXPECT_EQ(r["request"]["ok"], "denied");
+  EXPECT_EQ(r["permission"], "denied");
+  EXPECT_EQ(r["title"]["ok"], "QovraChat");
+  EXPECT_EQ(r["setTitle"]["err"], refusal("window > setTitle"));
+  EXPECT_EQ(r["shellFtp"]["err"],
+            "shell error: failed to open: Scoped command argument at position 0 was found, but failed regex "
+            "validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+");
+  EXPECT_EQ(r["shellExecute"]["err"], refusal("shell > execute or shell > sidecar"));
+  EXPECT_EQ(r["fs"]["err"], "The `Fs` module is not enabled. You must enable one of its APIs in the allowlist.");
+  EXPECT_TRUE(r["listenId"].is_number_unsigned());
+  EXPECT_EQ(r["event"], (Json{{"event", "ping"}, {"windowLabel", "main"}, {"payload", {{"n", 1}}}}));
+}
+
+TEST_F(BridgeTest, APageOfAnotherOriginGetsTheScopeRefusal) {
+  // The service page navigates the window to a page of another host; the
+  // origin is decided by the address the web view shows when it handles
+  // the message.
+  launch("go_remote.html");
+  Json r = report("remote");
+  const std::string refused =
+      "Scope not defined for window `main` and URL `" + kRemoteOrigin + "/remote.html`. See ";
+  EXPECT_EQ(r["location"], kRemoteOrigin + "/remote.html");
+  ASSERT_TRUE(r["greet"]["err"].is_string()) << r.dump();
+  EXPECT_TRUE(r["greet"]["err"].get<std::string>().starts_with(refused)) << r["greet"];
+  ASSERT_TRUE(r["title"]["err"].is_string()) << r.dump();
+  EXPECT_TRUE(r["title"]["err"].get<std::string>().starts_with(refused)) << r["title"];
+}
+
+TEST_F(BridgeTest, NoSubFrameReachesTheBridge) {
+  launch("frames.html");
+  Json cross = report("frame-" + kRemoteOrigin);
+  Json same = report("frame-" + kAppOrigin);
+  Json top = report("frames");
+
+  for (const Json* frame : {&cross, &same}) {
+    EXPECT_EQ((*frame)["ipc"], "undefined") << frame->dump();
+    EXPECT_EQ((*frame)["handler"], "undefined") << "no message handler is visible in a frame: " << frame->dump();
+    EXPECT_EQ((*frame)["invoke"], "undefined") << frame->dump();
+  }
+  EXPECT_EQ(cross["topDispatch"], "refused") << "a cross-origin frame cannot dispatch on the top document";
+  EXPECT_EQ(top["greet"]["ok"], "Hello, top! You've been greeted from C++!");
+  EXPECT_EQ(top["leaked"], Json::array()) << "messages posted by frames must never be handled";
+}
+
+}  // namespace
+}  // namespace qovra::e2e

@@ -1,0 +1,75 @@
+#include "support/e2e_test.hpp"
+
+#include <cstdlib>
+
+namespace qovra::e2e {
+
+void E2eTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qovra-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  root_ = pattern;
+  data_home_ = root_ / "data";
+  config_home_ = root_ / "config";
+  for (const char* dir : {"home", "config", "cache", "runtime"}) std::filesystem::create_directories(root_ / dir);
+  std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
+  app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
+  remote_server_ = std::make_unique<TestServer>(kRemoteHost, reports_);
+  x_ = std::make_unique<XSession>();
+}
+
+void E2eTest::TearDown() {
+  app_.reset();
+  remote_server_.reset();
+  app_server_.reset();
+  if (HasFailure()) return;  // keep the folder for a look at what went wrong
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+Environment E2eTest::environment() const {
+  Environment env = {
+      {"HOME", (root_ / "home").string()},
+      {"XDG_DATA_HOME", data_home_.string()},
+      {"XDG_CONFIG_HOME", config_home_.string()},
+      {"XDG_CACHE_HOME", (root_ / "cache").string()},
+      {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+      {"LANG", "C.UTF-8"},
+      {"GDK_BACKEND", "x11"},
+      // No accessibility bus on a bare X server.
+      {"NO_AT_BRIDGE", "1"},
+  };
+  for (const char* inherited : {"DISPLAY", "PATH", "XAUTHORITY"})
+    if (const char* value = std::getenv(inherited)) env[inherited] = value;
+  return env;
+}
+
+AppProcess& E2eTest::launch(const std::string& page, const Environment& changes) {
+  app_server_->set_root(page);
+  Environment env = environment();
+  for (const auto& [name, value] : changes) env[name] = value;
+  window_.reset();
+  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, env);
+  return *app_;
+}
+
+XWindowId E2eTest::main_window() {
+  if (!window_) window_ = x_->wait_window(app_->pid(), kTitle, 30s);
+  if (!window_) ADD_FAILURE() << "the window never showed; stderr:\n" << app_->stderr_text();
+  return window_.value_or(0);
+}
+
+Json E2eTest::report(const std::string& kind, std::chrono::milliseconds timeout) {
+  auto data = reports_.take(kind, timeout);
+  if (!data) {
+    ADD_FAILURE() << "no report \"" << kind << "\" from the page; stderr:\n" << (app_ ? app_->stderr_text() : "");
+    return Json();
+  }
+  return *data;
+}
+
+void E2eTest::close_and_expect_exit() {
+  x_->request_close(main_window());
+  EXPECT_EQ(app_->wait_exit(30s), 0) << app_->stderr_text();
+}
+
+}  // namespace qovra::e2e

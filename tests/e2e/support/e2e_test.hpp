@@ -1,0 +1,51 @@
+#pragma once
+// The fixture of every end-to-end test: a private home for the program, the
+// two test origins, and the program itself on demand.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/app_process.hpp"
+#include "support/test_server.hpp"
+#include "support/x_session.hpp"
+
+namespace qovra::e2e {
+
+inline constexpr const char* kTitle = "QovraChat";
+inline constexpr const char* kIdentifier = "ai.qovra.chat-desktop";
+
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The environment the program runs with: a fresh home and XDG folders
+  // under the test's own temporary folder.
+  Environment environment() const;
+  // Starts the program showing `page` at the application address.
+  AppProcess& launch(const std::string& page, const Environment& changes = {});
+  // The program's window, once it is on screen.
+  XWindowId main_window();
+  // The data of the next report of `kind` from a page; fails the test when
+  // none comes in time.
+  Json report(const std::string& kind, std::chrono::milliseconds timeout = 30s);
+  // Closes the window as a window manager would; expects the process to end
+  // with 0.
+  void close_and_expect_exit();
+
+  std::filesystem::path root_;
+  std::filesystem::path data_home_;
+  std::filesystem::path config_home_;
+  ReportBox reports_;
+  std::unique_ptr<TestServer> app_server_;
+  std::unique_ptr<TestServer> remote_server_;
+  std::unique_ptr<XSession> x_;
+  std::unique_ptr<AppProcess> app_;
+  std::optional<XWindowId> window_;
+};
+
+}  // namespace qovra::e2e

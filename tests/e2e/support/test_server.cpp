@@ -1,0 +1,114 @@
+#include "support/test_server.hpp"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qovra::e2e {
+
+void ReportBox::add(Json report) {
+  {
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+    taken_.push_back(false);
+  }
+  arrived_.notify_all();
+}
+
+std::optional<Json> ReportBox::take(const std::string& kind, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::optional<Json> found;
+  arrived_.wait_for(lock, timeout, [&] {
+    for (std::size_t i = 0; i < reports_.size(); ++i) {
+      if (!taken_[i] && reports_[i].value("kind", "") == kind) {
+        taken_[i] = true;
+        found = reports_[i].value("data", Json());
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+std::vector<Json> ReportBox::all(const std::string& kind) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Json> out;
+  for (const auto& report : reports_)
+    if (report.value("kind", "") == kind) out.push_back(report.value("data", Json()));
+  return out;
+}
+
+namespace {
+
+std::optional<std::string> read_page(const std::string& name) {
+  if (name.find("..") != std::string::npos) return std::nullopt;
+  std::ifstream file(std::filesystem::path(QOVRA_E2E_PAGES) / name, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+const char* content_type(const std::string& name) {
+  return name.ends_with(".js") ? "text/javascript" : "text/html; charset=utf-8";
+}
+
+}  // namespace
+
+TestServer::TestServer(const char* host, ReportBox& reports)
+    : reports_(reports), server_(std::make_unique<httplib::Server>()) {
+  server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({request.get_header_value("Host"), request.path, request.get_header_value("Cookie")});
+  });
+  server_->Post("/report", [this](const httplib::Request& request, httplib::Response& response) {
+    reports_.add(Json::parse(request.body, nullptr, false));
+    response.set_header("Access-Control-Allow-Origin", "*");
+    response.set_content("{}", "application/json");
+  });
+  server_->Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+    std::string name = request.matches[1];
+    std::string cookie;
+    if (name.empty()) {
+      std::lock_guard lock(mutex_);
+      name = root_;
+      cookie = set_cookie_;
+    }
+    auto page = read_page(name);
+    if (!page) {
+      response.status = 404;
+      return;
+    }
+    if (!cookie.empty()) response.set_header("Set-Cookie", cookie);
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(*page, content_type(name));
+  });
+  // Tests follow each other on the same port; earlier connections may
+  // still linger in TIME_WAIT.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  if (!server_->bind_to_port(host, kPort)) throw std::runtime_error(std::string("cannot listen on ") + host);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+TestServer::~TestServer() {
+  server_->stop();
+  thread_.join();
+}
+
+void TestServer::set_root(std::string page, std::string set_cookie) {
+  std::lock_guard lock(mutex_);
+  root_ = std::move(page);
+  set_cookie_ = std::move(set_cookie);
+}
+
+std::vector<RequestRecord> TestServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+}  // namespace qovra::e2e

@@ -1,0 +1,139 @@
+#include "support/x_session.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace qovra::e2e {
+
+namespace {
+
+std::optional<unsigned long> cardinal_property(Display* display, Window window, Atom property) {
+  Atom type;
+  int format;
+  unsigned long count, rest;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &rest,
+                         &data) != Success || data == nullptr)
+    return std::nullopt;
+  std::optional<unsigned long> value;
+  if (count == 1 && format == 32) value = *reinterpret_cast<unsigned long*>(data);
+  XFree(data);
+  return value;
+}
+
+std::string title_of(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long count, rest;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False, utf8,
+                         &type, &format, &count, &rest, &data) == Success && data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XSession::XSession() : display_(XOpenDisplay(nullptr)) {
+  if (display_ == nullptr) throw std::runtime_error("no X display");
+  // Windows come and go while the test looks at them.
+  XSetErrorHandler(ignore_errors);
+}
+
+XSession::~XSession() { XCloseDisplay(display_); }
+
+void XSession::flush() { XSync(display_, False); }
+
+bool XSession::viewable(XWindowId window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+std::optional<XWindowId> XSession::wait_window(pid_t pid, const std::string& title,
+                                               std::chrono::milliseconds timeout) {
+  Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+      std::optional<XWindowId> found;
+      for (unsigned int i = 0; i < count && !found; ++i) {
+        if (cardinal_property(display_, children[i], pid_atom) == static_cast<unsigned long>(pid) &&
+            title_of(display_, children[i]) == title && viewable(children[i]))
+          found = children[i];
+      }
+      if (children != nullptr) XFree(children);
+      if (found) return found;
+    }
+    // Mapping is not announced to other clients without a window manager.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+Rect XSession::geometry(XWindowId window) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display_, window, &attributes);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+void XSession::request_close(XWindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  flush();
+}
+
+void XSession::resize(XWindowId window, int width, int height) {
+  XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  flush();
+}
+
+void XSession::move(XWindowId window, int x, int y) {
+  XMoveWindow(display_, window, x, y);
+  flush();
+}
+
+void XSession::focus(XWindowId window) {
+  XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+  flush();
+}
+
+void XSession::pointer_to(int x, int y) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  flush();
+}
+
+void XSession::button(bool pressed) {
+  XTestFakeButtonEvent(display_, 1, pressed ? True : False, CurrentTime);
+  flush();
+}
+
+void XSession::click_at(int x, int y) {
+  pointer_to(x, y);
+  button(true);
+  button(false);
+}
+
+}  // namespace qovra::e2e

@@ -1,0 +1,53 @@
+#pragma once
+// The test's own connection to the display: finds the program's window and
+// acts on it the way a window manager or a user would.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+struct _XDisplay;
+
+namespace qovra::e2e {
+
+using XWindowId = unsigned long;
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class XSession {
+ public:
+  XSession();
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // The viewable top-level window of process `pid` with title `title`.
+  std::optional<XWindowId> wait_window(pid_t pid, const std::string& title, std::chrono::milliseconds timeout);
+  bool viewable(XWindowId window);
+  // The window's area in root coordinates.
+  Rect geometry(XWindowId window);
+
+  // What the close button of a window manager sends.
+  void request_close(XWindowId window);
+  void resize(XWindowId window, int width, int height);
+  void move(XWindowId window, int x, int y);
+  void focus(XWindowId window);
+
+  // Real input through the XTest extension.
+  void pointer_to(int x, int y);
+  void button(bool pressed);
+  void click_at(int x, int y);
+
+ private:
+  void flush();
+  _XDisplay* display_;
+};
+
+}  // namespace qovra::e2e
