@@ -7,15 +7,17 @@ namespace qovra {
 namespace {
 
 // Walks the windows for which `wanted` holds, handing each the delivery
-// script, until one refuses it.
+// script, until one refuses it. The script is only written once some window
+// wants it: most built-in events reach no page at all.
 template <class Wanted>
 Result<void> deliver(const WindowRegistry& windows, const PageNames& names, const EventDelivery& delivery,
                      Wanted&& wanted) {
-  const std::string script = delivery_script(names, delivery.event, delivery.source_label, delivery.payload);
+  std::optional<std::string> script;
   const Window* refused = nullptr;
   windows.for_each_while([&](Window& window) {
     if (!wanted(window)) return true;
-    if (window.evaluate_script(script)) return true;
+    if (!script) script = delivery_script(names, delivery.event, delivery.source_label, delivery.payload);
+    if (window.evaluate_script(*script)) return true;
     refused = &window;
     return false;
   });

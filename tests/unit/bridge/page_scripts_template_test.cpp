@@ -44,7 +44,9 @@ TEST(ScriptJson, KeepsKeyOrderAndReplacesTextThatIsNotUtf8) {
   Json payload = Json::object();
   payload["z"] = 1;
   payload["a"] = std::string("bad\xff");
-  EXPECT_EQ(script_json(payload), "{\"z\":1,\"a\":\"bad\xEF\xBF\xBD\"}");
+  payload["s"] = std::string("\xed\xa0\x80");  // a lone surrogate, encoded as if it were a character
+  EXPECT_EQ(script_json(payload),
+            "{\"z\":1,\"a\":\"bad\xEF\xBF\xBD\",\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}");
 }
 
 }  // namespace
