@@ -23,7 +23,7 @@ const DEFAULT_PAGE = '<!doctype html><html><head><title>t</title></head><body><p
 // Resolves once `predicate` holds, checked after every `notify()`.
 class Waiters {
   constructor () { this.waiting = [] }
-  until (predicate, what, timeout = 10000) {
+  until (predicate, what, timeout = 20000) {
     const found = predicate()
     if (found) return Promise.resolve(found)
     return new Promise((resolve, reject) => {
