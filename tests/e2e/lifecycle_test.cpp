@@ -1,0 +1,74 @@
+// Start-up, closing and exit codes of the real program, and its profile.
+
+#include <fstream>
+
+#include "support/e2e_test.hpp"
+
+namespace qovra::e2e {
+namespace {
+
+constexpr const char* kFatal = "An error occurred while running the application: ";
+
+using LifecycleTest = E2eTest;
+
+TEST_F(LifecycleTest, ALabelledCloseListenerKeepsTheWindowOpen) {
+  launch("close_held.html");
+  report("listening");
+  x_->request_close(main_window());
+  Json heard = report("close-requested");
+  EXPECT_EQ(heard["event"], "host://close-requested");
+  EXPECT_EQ(heard["windowLabel"], "main");
+  EXPECT_EQ(heard["payload"], nullptr);
+  EXPECT_EQ(heard["visible"]["ok"], true) << "the window answers after the request";
+  EXPECT_TRUE(app_->running());
+  EXPECT_TRUE(x_->viewable(main_window()));
+}
+
+TEST_F(LifecycleTest, ClosingWithoutALabelledListenerEndsTheProgramWithZero) {
+  launch("close_unlabelled.html");
+  report("listening");
+  close_and_expect_exit();
+}
+
+TEST_F(LifecycleTest, APageClosingItsWindowEndsTheProgramWithoutACloseRequest) {
+  launch("close_by_page.html");
+  report("listening");
+  EXPECT_EQ(app_->wait_exit(30s), 0) << app_->stderr_text();
+  EXPECT_TRUE(reports_.all("close-requested").empty());
+}
+
+TEST_F(LifecycleTest, AProfileFolderThatCannotBeCreatedEndsStartUpWith101) {
+  // The data home is a file, so no folder can be made below it.
+  std::ofstream(root_ / "not-a-folder") << "x";
+  auto& app = launch("loaded.html", {{"XDG_DATA_HOME", (root_ / "not-a-folder" / "data").string()}});
+  EXPECT_EQ(app.wait_exit(30s), 101);
+  EXPECT_TRUE(app.wait_stderr(std::string(kFatal) + "the web view's data folder cannot be created", 5s))
+      << app.stderr_text();
+  EXPECT_FALSE(x_->wait_window(app.pid(), kTitle, 0ms)) << "no window stays on screen";
+}
+
+TEST_F(LifecycleTest, NoDisplayEndsStartUpWith101) {
+  auto& app = launch("loaded.html", {{"DISPLAY", ":9999"}});
+  EXPECT_EQ(app.wait_exit(30s), 101);
+  EXPECT_TRUE(app.wait_stderr(std::string(kFatal) + "the display cannot be opened", 5s)) << app.stderr_text();
+}
+
+TEST_F(LifecycleTest, ACookieOfTheServiceSurvivesARestart) {
+  app_server_->set_root("loaded.html", "session=kept; Max-Age=3600; Path=/");
+  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  EXPECT_EQ(report("loaded")["cookie"], "session=kept");
+  close_and_expect_exit();
+  EXPECT_TRUE(std::filesystem::is_directory(data_home_ / kIdentifier)) << "the profile lives under XDG_DATA_HOME";
+
+  app_server_->set_root("loaded.html");
+  window_.reset();
+  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  EXPECT_EQ(report("loaded")["cookie"], "session=kept");
+  auto requests = app_server_->requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().cookie, "session=kept") << "sent with the first request after the restart";
+  close_and_expect_exit();
+}
+
+}  // namespace
+}  // namespace qovra::e2e
