@@ -1,0 +1,73 @@
+// The bridge's hot paths: one application call from text to reply script,
+// and the reply script for a large result.
+
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bridge/message.hpp"
+#include "bridge/reply.hpp"
+#include "bridge/router.hpp"
+#include "bridge/worker_pool.hpp"
+#include "commands/modules.hpp"
+#include "support/fake_host.hpp"
+
+namespace qovra {
+namespace {
+
+constexpr std::string_view kGreet =
+    R"({"cmd":"greet","callback":3735928559,"error":3735928560,"name":"Ann"})";
+
+void BM_ParseGreet(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(parse_bridge_message(kGreet));
+}
+BENCHMARK(BM_ParseGreet);
+
+// Parse, classify the origin, route, run `greet` and build its reply script.
+void BM_GreetRoundTrip(benchmark::State& state) {
+  AppConfig config;
+  config.app_url = boost::urls::url("https://chat.qovra.ai/");
+  testing::ManualUi ui;
+  testing::FakeWindowHost host("https://chat.qovra.ai/c/42");
+  WindowRegistry windows;
+  ScopeSet scopes(config);
+  testing::RecordingOpener opener;
+  PageNames names{"emit", "listeners"};
+  BridgeServices services{config, windows, scopes, opener, names};
+  WorkerPool pool;
+  Router router(services, builtin_modules(), pool);
+  auto window = std::make_shared<Window>("main", ui, &host);
+  for (auto _ : state) {
+    router.handle_message(window, kGreet);
+    benchmark::DoNotOptimize(host.scripts.back());
+    host.scripts.clear();
+  }
+}
+BENCHMARK(BM_GreetRoundTrip);
+
+// About 1 MB of compact JSON: an object of records with apostrophes and
+// backslashes to escape.
+Json large_object() {
+  Json value = Json::object();
+  for (int i = 0; value.dump().size() < 1'000'000; ++i) {
+    Json rows = Json::array();
+    for (int j = 0; j < 100; ++j)
+      rows.push_back(
+          {{"id", i * 100 + j}, {"title", "Ann's drawing \\ sketch " + std::to_string(j)}, {"scale", 1.5}});
+    value["page" + std::to_string(i)] = std::move(rows);
+  }
+  return value;
+}
+
+void BM_ReplyScriptLargeObject(benchmark::State& state) {
+  const Json value = large_object();
+  const auto size = value.dump().size();
+  for (auto _ : state) benchmark::DoNotOptimize(build_reply_script(1, 2, value));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["json_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_ReplyScriptLargeObject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qovra
