@@ -31,6 +31,8 @@ constexpr std::array<FixedCommand, 5> kAppCommands = {{
 
 }  // namespace
 
-ReadResult read_app_command(const Json& message) { return commands::read_fixed_command(message, kAppCommands); }
+ReadResult read_app_command(const Json& message) {
+  return commands::read_fixed_command(message, kAppCommands);
+}
 
 }  // namespace qovra

@@ -43,7 +43,8 @@ Error io_error(Error cause) { return Error(std::string(kIoError), std::move(caus
 
 // Worker thread. The program name is checked first, so a bad `with` is
 // reported even for a path the pattern would refuse.
-Result<Json> open_path(const CallContext& call, const std::string& path, const std::optional<std::string>& with) {
+Result<Json> open_path(const CallContext& call, const std::string& path,
+                       const std::optional<std::string>& with) {
   std::optional<std::string> program;
   if (with) {
     auto name = commands::program_for(*with);

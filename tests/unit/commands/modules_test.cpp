@@ -45,7 +45,8 @@ class BuiltinModules : public ::testing::Test {
   }
 
   static std::string not_enabled(std::string_view module) {
-    return "The `" + std::string(module) + "` module is not enabled. You must enable one of its APIs in the allowlist.";
+    return "The `" + std::string(module) +
+           "` module is not enabled. You must enable one of its APIs in the allowlist.";
   }
 
   BridgeFixture bridge;
@@ -96,7 +97,8 @@ TEST_F(BuiltinModules, WindowCommandsThatWouldChangeAWindowAreRefusedWithTheirCa
       {R"({"cmd":"destroy"})", "window"},
       {R"({"cmd":"createWebview","data":{}})", "window > create"},
   };
-  for (const auto& [message, capability] : cases) expect_rejected("Window", message, allowlist_refusal(capability));
+  for (const auto& [message, capability] : cases)
+    expect_rejected("Window", message, allowlist_refusal(capability));
 }
 
 TEST_F(BuiltinModules, WindowQueriesAreAnsweredFromTheUiThread) {
@@ -104,7 +106,8 @@ TEST_F(BuiltinModules, WindowQueriesAreAnsweredFromTheUiThread) {
   bridge.host.answers[WindowQuery::ScaleFactor] = 1.0;
   expect_resolved("Window", R"({"cmd":"manage","data":{"cmd":{"type":"innerSize"}}})",
                   R"({"width":1280,"height":800})");
-  expect_resolved("Window", R"({"cmd":"manage","data":{"cmd":{"type":"scaleFactor","payload":null}}})", "1.0");
+  expect_resolved("Window", R"({"cmd":"manage","data":{"cmd":{"type":"scaleFactor","payload":null}}})",
+                  "1.0");
   expect_rejected("Window", R"({"cmd":"manage","data":{"label":"other","cmd":{"type":"title"}}})",
                   "webview not found: invalid label or it was closed");
   expect_rejected("Window", R"({"cmd":"manage","data":{"cmd":{"type":"title","payload":{}}}})",
@@ -118,8 +121,9 @@ TEST_F(BuiltinModules, ShellOpenSettlesWithNullOrTheLayeredError) {
                   R"(shell error: failed to open: Scoped command argument at position 0 was found, )"
                   R"(but failed regex validation ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
   bridge.opener.failure = "No such file or directory (os error 2)";
-  expect_rejected("Shell", R"({"cmd":"open","path":"mailto:ab","with":"Firefox"})",
-                  "shell error: failed to open: Scoped shell IO error: No such file or directory (os error 2)");
+  expect_rejected(
+      "Shell", R"({"cmd":"open","path":"mailto:ab","with":"Firefox"})",
+      "shell error: failed to open: Scoped shell IO error: No such file or directory (os error 2)");
   std::lock_guard lock(bridge.opener.mutex);
   ASSERT_EQ(bridge.opener.calls.size(), 2u);
   EXPECT_EQ(bridge.opener.calls[1].program, "firefox");

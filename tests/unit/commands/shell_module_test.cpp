@@ -33,8 +33,10 @@ class ShellOpen : public ::testing::Test {
 
 TEST_F(ShellOpen, WebMailAndPhoneAddressesAreHandedToTheDefaultHandler) {
   const std::string accepted[] = {
-      "https://ab/c", "http://ab",  "mailto:ab",     "tel:12",          "https://x/",
-      "https://ab\nand more text",  "https://ä/",    "https://chat.qovra.ai/c/1?x=1#y",
+      "https://ab/c", "http://ab",
+      "mailto:ab",    "tel:12",
+      "https://x/",   "https://ab\nand more text",
+      "https://ä/",   "https://chat.qovra.ai/c/1?x=1#y",
   };
   for (const auto& path : accepted) {
     auto opened = open_path(path);
@@ -50,9 +52,19 @@ TEST_F(ShellOpen, WebMailAndPhoneAddressesAreHandedToTheDefaultHandler) {
 
 TEST_F(ShellOpen, EverythingElseFailsThePatternAndIsNotOpened) {
   const std::string refused[] = {
-      "mailto:a",   "tel:1",       "https://x",       "http://",  "HTTPS://ab",
-      " https://ab", "ftp://ab",   "file:///etc/passwd", "javascript:ab", "C:\\Windows\\notepad.exe",
-      "",           "/usr/bin/xterm", "https://-ab",
+      "mailto:a",
+      "tel:1",
+      "https://x",
+      "http://",
+      "HTTPS://ab",
+      " https://ab",
+      "ftp://ab",
+      "file:///etc/passwd",
+      "javascript:ab",
+      "C:\\Windows\\notepad.exe",
+      "",
+      "/usr/bin/xterm",
+      "https://-ab",
   };
   for (const auto& path : refused) {
     auto opened = open_path(path);
@@ -89,18 +101,12 @@ TEST_F(ShellOpen, TheSystemsErrorTextIsPassedThroughUnderTheThreeLayers) {
 
 TEST_F(ShellOpen, WithNamesOneOfTheKnownProgramsInAnyLetterCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Firefox", "firefox"},
-      {"GOOGLE CHROME", "google-chrome"},
-      {"chrome", "google-chrome"},
-      {"Chromium", "chromium"},
-      {"XDG-OPEN", "xdg-open"},
-      {"open", "open"},
-      {"start", "start"},
-      {"gio", "gio"},
-      {"gnome-open", "gnome-open"},
-      {"wslview", "wslview"},
-      {"Safari", "safari"},
-      {"\u212Ade-open", "kde-open"},  // KELVIN SIGN lower-cases to "k"
+      {"Firefox", "firefox"},       {"GOOGLE CHROME", "google-chrome"},
+      {"chrome", "google-chrome"},  {"Chromium", "chromium"},
+      {"XDG-OPEN", "xdg-open"},     {"open", "open"},
+      {"start", "start"},           {"gio", "gio"},
+      {"gnome-open", "gnome-open"}, {"wslview", "wslview"},
+      {"Safari", "safari"},         {"\u212Ade-open", "kde-open"},  // KELVIN SIGN lower-cases to "k"
   };
   for (const auto& [with, program] : cases) {
     fixture.opener.calls.clear();
@@ -166,7 +172,10 @@ TEST(UnicodeLower, MapsEveryScriptNotJustAscii) {
   EXPECT_EQ(to_lower_unicode("\u212A"), "k");
   EXPECT_EQ(to_lower_unicode("\u0130"), "i\u0307");
   EXPECT_EQ(to_lower_unicode("\U00010400"), "\U00010428");  // four-byte letters too
-  EXPECT_EQ(to_lower_unicode("\xFF" "A\xC3"), "\xFF" "a\xC3");  // stray bytes are kept
+  EXPECT_EQ(to_lower_unicode("\xFF"
+                             "A\xC3"),
+            "\xFF"
+            "a\xC3");  // stray bytes are kept
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(WindowQueries, AnswersAreWrittenInTheRecordsKeyOrder) {
   answers[WindowQuery::Title] = std::string("QovraChat");
   answers[WindowQuery::Theme] = Theme::Dark;
   answers[WindowQuery::CurrentMonitor] = std::optional<Monitor>();
-  answers[WindowQuery::PrimaryMonitor] = std::optional<Monitor>(Monitor{std::nullopt, {2560, 1600}, {0, 0}, 1.5});
+  answers[WindowQuery::PrimaryMonitor] =
+      std::optional<Monitor>(Monitor{std::nullopt, {2560, 1600}, {0, 0}, 1.5});
   answers[WindowQuery::AvailableMonitors] = std::vector<Monitor>{
       {"eDP-1", {2560, 1600}, {0, 0}, 1.5},
       {"HDMI-1", {1920, 1080}, {-1920, 200}, 1.0},
@@ -102,7 +103,8 @@ TEST_F(WindowQueries, TheLabelChoosesTheWindowAndAnEmptyOneMeansTheCaller) {
 
   EXPECT_EQ(answer_text(R"({"cmd":"manage","data":{"cmd":{"type":"title"}}})"), R"("QovraChat")");
   EXPECT_EQ(answer_text(R"({"cmd":"manage","data":{"label":"","cmd":{"type":"title"}}})"), R"("QovraChat")");
-  EXPECT_EQ(answer_text(R"({"cmd":"manage","data":{"label":"main","cmd":{"type":"title"}}})"), R"("QovraChat")");
+  EXPECT_EQ(answer_text(R"({"cmd":"manage","data":{"label":"main","cmd":{"type":"title"}}})"),
+            R"("QovraChat")");
   EXPECT_EQ(answer_text(R"({"cmd":"manage","data":{"label":"settings","cmd":{"type":"title"}}})"),
             R"("Settings")");
 }

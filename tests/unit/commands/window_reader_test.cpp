@@ -53,7 +53,8 @@ TEST(WindowReader, RefusesCreationAndReportsUnknownNamesAndBadShapes) {
       {R"({"cmd":"manage","data":{"label":7,"cmd":{"type":"title"}}})",
        "invalid type: integer `7`, expected a string"},
       {R"({"cmd":"manage","data":[]})", "invalid type: sequence, expected the manage arguments"},
-      {R"({"cmd":"manage","data":{"cmd":"title"}})", R"(invalid type: string "title", expected a window query)"},
+      {R"({"cmd":"manage","data":{"cmd":"title"}})",
+       R"(invalid type: string "title", expected a window query)"},
       {R"({"cmd":["manage"],"data":{}})", "invalid type: sequence, expected a variant name"},
       {"null", "invalid type: null, expected a window command object"},
   };
