@@ -3,6 +3,7 @@
 // ManualUi is its UI thread; it runs posted work only inside run_until(), so
 // a test decides when the "loop" turns.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -39,8 +40,12 @@ class ManualUi : public UiDispatcher {
     for (;;) {
       run_pending();
       if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      // Workers may finish without posting anything, so look again soon
+      // even when no task arrives.
       std::unique_lock lock(mutex_);
-      if (tasks_.empty() && !cv_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) return done();
+      cv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                     [&] { return !tasks_.empty(); });
     }
   }
 
