@@ -257,9 +257,19 @@ void GtkWindowHost::on_web_view_close(WebKitWebView*, gpointer data) noexcept {
   gtk_widget_destroy(static_cast<GtkWindowHost*>(data)->window_.get());
 }
 
+void GtkWindowHost::focus_changed(bool focused) {
+  // GTK repeats focus-in when the window and then the view take focus.
+  if (focused == focused_) return;
+  focused_ = focused;
+  if (focused)
+    post_report(window_event::Focused{});
+  else
+    post_report(window_event::Blurred{});
+}
+
 gboolean GtkWindowHost::on_focus_in_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
   try {
-    static_cast<GtkWindowHost*>(data)->post_report(window_event::Focused{});
+    static_cast<GtkWindowHost*>(data)->focus_changed(true);
   } catch (...) {
   }
   return FALSE;
@@ -267,7 +277,7 @@ gboolean GtkWindowHost::on_focus_in_event(GtkWidget*, GdkEvent*, gpointer data) 
 
 gboolean GtkWindowHost::on_focus_out_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
   try {
-    static_cast<GtkWindowHost*>(data)->post_report(window_event::Blurred{});
+    static_cast<GtkWindowHost*>(data)->focus_changed(false);
   } catch (...) {
   }
   return FALSE;

@@ -45,6 +45,7 @@ class GtkWindowHost final : public WindowHost {
   void connect_signals();
   void report(const WindowEvent& event);
   void post_report(WindowEvent event);
+  void focus_changed(bool focused);
 
   PhysicalSize inner_size() const;
   PhysicalPosition outer_position() const;
@@ -71,6 +72,7 @@ class GtkWindowHost final : public WindowHost {
   std::optional<PhysicalSize> last_size_;
   std::optional<PhysicalPosition> last_position_;
   std::optional<int> last_scale_;
+  bool focused_ = false;
   std::unique_ptr<DropTarget> drop_target_;
   ThemeWatch::Subscription theme_subscription_;
   SignalConnections signals_;

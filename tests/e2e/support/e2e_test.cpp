@@ -15,6 +15,8 @@ void E2eTest::SetUp() {
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
   remote_server_ = std::make_unique<TestServer>(kRemoteHost, reports_);
   x_ = std::make_unique<XSession>();
+  // Out of the way of every window, so focus only moves when a test says.
+  x_->pointer_to(1919, 1079);
 }
 
 void E2eTest::TearDown() {

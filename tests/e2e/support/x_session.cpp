@@ -84,6 +84,8 @@ std::optional<XWindowId> XSession::wait_window(pid_t pid, const std::string& tit
   return std::nullopt;
 }
 
+XWindowId XSession::root() { return DefaultRootWindow(display_); }
+
 Rect XSession::geometry(XWindowId window) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display_, window, &attributes);

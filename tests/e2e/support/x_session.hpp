@@ -31,6 +31,7 @@ class XSession {
   // The viewable top-level window of process `pid` with title `title`.
   std::optional<XWindowId> wait_window(pid_t pid, const std::string& title, std::chrono::milliseconds timeout);
   bool viewable(XWindowId window);
+  XWindowId root();
   // The window's area in root coordinates.
   Rect geometry(XWindowId window);
 
