@@ -33,7 +33,7 @@ TEST_F(LifecycleTest, ClosingWithoutALabelledListenerEndsTheProgramWithZero) {
 TEST_F(LifecycleTest, APageClosingItsWindowEndsTheProgramWithoutACloseRequest) {
   launch("close_by_page.html");
   report("listening");
-  EXPECT_EQ(app_->wait_exit(30s), 0) << app_->stderr_text();
+  EXPECT_EQ(app_->wait_exit(30s), 0) << app_->output();
   EXPECT_TRUE(reports_.all("close-requested").empty());
 }
 
@@ -42,15 +42,15 @@ TEST_F(LifecycleTest, AProfileFolderThatCannotBeCreatedEndsStartUpWith101) {
   std::ofstream(root_ / "not-a-folder") << "x";
   auto& app = launch("loaded.html", {{"XDG_DATA_HOME", (root_ / "not-a-folder" / "data").string()}});
   EXPECT_EQ(app.wait_exit(30s), 101);
-  EXPECT_TRUE(app.wait_stderr(std::string(kFatal) + "the web view's data folder cannot be created", 5s))
-      << app.stderr_text();
+  EXPECT_TRUE(app.wait_output(std::string(kFatal) + "the web view's data folder cannot be created", 5s))
+      << app.output();
   EXPECT_FALSE(x_->wait_window(app.pid(), kTitle, 0ms)) << "no window stays on screen";
 }
 
 TEST_F(LifecycleTest, NoDisplayEndsStartUpWith101) {
   auto& app = launch("loaded.html", {{"DISPLAY", ":9999"}});
   EXPECT_EQ(app.wait_exit(30s), 101);
-  EXPECT_TRUE(app.wait_stderr(std::string(kFatal) + "the display cannot be opened", 5s)) << app.stderr_text();
+  EXPECT_TRUE(app.wait_output(std::string(kFatal) + "the display cannot be opened", 5s)) << app.output();
 }
 
 TEST_F(LifecycleTest, ACookieOfTheServiceSurvivesARestart) {

@@ -11,7 +11,8 @@
 
 namespace qovra::e2e {
 
-AppProcess::AppProcess(const std::string& program, const Environment& environment) {
+AppProcess::AppProcess(const std::string& program, const Environment& environment,
+                       const std::vector<std::string>& arguments) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> entries;
@@ -19,33 +20,37 @@ AppProcess::AppProcess(const std::string& program, const Environment& environmen
   std::vector<char*> envp;
   for (auto& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
-  int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+  int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (spawned != 0) {
     close(fds[0]);
     throw std::runtime_error("cannot start " + program);
   }
-  stderr_fd_ = fds[0];
+  output_fd_ = fds[0];
 
   reader_ = std::thread([this] {
     char buffer[4096];
-    pollfd fd{stderr_fd_, POLLIN, 0};
+    pollfd fd{output_fd_, POLLIN, 0};
     while (!stop_reading_) {
       if (poll(&fd, 1, 100) <= 0) continue;
-      ssize_t n = read(stderr_fd_, buffer, sizeof buffer);
+      ssize_t n = read(output_fd_, buffer, sizeof buffer);
       if (n <= 0) break;
       {
         std::lock_guard lock(mutex_);
-        stderr_.append(buffer, static_cast<std::size_t>(n));
+        output_.append(buffer, static_cast<std::size_t>(n));
       }
       changed_.notify_all();
     }
@@ -69,7 +74,7 @@ AppProcess::~AppProcess() {
   // program is gone; what they write after that is not waited for.
   stop_reading_ = true;
   reader_.join();
-  close(stderr_fd_);
+  close(output_fd_);
 }
 
 std::optional<int> AppProcess::wait_exit(std::chrono::milliseconds timeout) {
@@ -83,14 +88,14 @@ bool AppProcess::running() {
   return !exit_code_.has_value();
 }
 
-bool AppProcess::wait_stderr(const std::string& text, std::chrono::milliseconds timeout) {
+bool AppProcess::wait_output(const std::string& text, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return stderr_.find(text) != std::string::npos; });
+  return changed_.wait_for(lock, timeout, [&] { return output_.find(text) != std::string::npos; });
 }
 
-std::string AppProcess::stderr_text() const {
+std::string AppProcess::output() const {
   std::lock_guard lock(mutex_);
-  return stderr_;
+  return output_;
 }
 
 }  // namespace qovra::e2e

@@ -1,6 +1,6 @@
 #pragma once
-// The program under test as a child process with its own environment; its
-// standard error is collected as it comes.
+// A program under test as a child process with its own environment; its
+// standard output and error are collected, together, as they come.
 
 #include <sys/types.h>
 
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qovra::e2e {
 
@@ -19,8 +20,9 @@ using Environment = std::map<std::string, std::string>;
 
 class AppProcess {
  public:
-  // Starts `program` with exactly `environment`.
-  AppProcess(const std::string& program, const Environment& environment);
+  // Starts `program` with `arguments` and exactly `environment`.
+  AppProcess(const std::string& program, const Environment& environment,
+             const std::vector<std::string>& arguments = {});
   // Kills the process if it still runs.
   ~AppProcess();
   AppProcess(const AppProcess&) = delete;
@@ -31,19 +33,19 @@ class AppProcess {
   // killed by a signal reports 128 + the signal.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
   bool running();
-  // Waits until standard error contains `text`.
-  bool wait_stderr(const std::string& text, std::chrono::milliseconds timeout);
-  std::string stderr_text() const;
+  // Waits until the output contains `text`.
+  bool wait_output(const std::string& text, std::chrono::milliseconds timeout);
+  std::string output() const;
 
  private:
   pid_t pid_ = 0;
-  int stderr_fd_ = -1;
+  int output_fd_ = -1;
   std::atomic<bool> stop_reading_ = false;
   std::thread reader_;
   std::thread waiter_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::string stderr_;
+  std::string output_;
   std::optional<int> exit_code_;
 };
 

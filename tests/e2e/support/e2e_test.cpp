@@ -56,14 +56,14 @@ AppProcess& E2eTest::launch(const std::string& page, const Environment& changes)
 
 XWindowId E2eTest::main_window() {
   if (!window_) window_ = x_->wait_window(app_->pid(), kTitle, 30s);
-  if (!window_) ADD_FAILURE() << "the window never showed; stderr:\n" << app_->stderr_text();
+  if (!window_) ADD_FAILURE() << "the window never showed; output:\n" << app_->output();
   return window_.value_or(0);
 }
 
 Json E2eTest::report(const std::string& kind, std::chrono::milliseconds timeout) {
   auto data = reports_.take(kind, timeout);
   if (!data) {
-    ADD_FAILURE() << "no report \"" << kind << "\" from the page; stderr:\n" << (app_ ? app_->stderr_text() : "");
+    ADD_FAILURE() << "no report \"" << kind << "\" from the page; output:\n" << (app_ ? app_->output() : "");
     return Json();
   }
   return *data;
@@ -71,7 +71,7 @@ Json E2eTest::report(const std::string& kind, std::chrono::milliseconds timeout)
 
 void E2eTest::close_and_expect_exit() {
   x_->request_close(main_window());
-  EXPECT_EQ(app_->wait_exit(30s), 0) << app_->stderr_text();
+  EXPECT_EQ(app_->wait_exit(30s), 0) << app_->output();
 }
 
 }  // namespace qovra::e2e
