@@ -11,6 +11,7 @@ packages=(
   libboost1.81-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool dbus-x11 at-spi2-core
+  libx11-dev libxtst-dev python3
   chromium nodejs
 )
 
