@@ -15,7 +15,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOVRA_BUILD_TESTS=O
   -DQOVRA_APP_URL="http://127.0.0.1:$port/" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qovra-chat
 
-python3 -m http.server "$port" --bind 127.0.0.1 --directory demo >/dev/null 2>&1 &
+/usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory demo >/dev/null 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null' EXIT
 # Wait for the server to listen before the window asks for the page.

@@ -12,6 +12,10 @@ void E2eTest::SetUp() {
   config_home_ = root_ / "config";
   for (const char* dir : {"home", "config", "cache", "runtime"}) std::filesystem::create_directories(root_ / dir);
   std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
+  session_bus_ = std::make_unique<AppProcess>(
+      "/usr/bin/dbus-daemon", Environment{}, std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+  ASSERT_TRUE(session_bus_->wait_output("\n", 10s)) << session_bus_->output();
+  session_bus_address_ = session_bus_->output().substr(0, session_bus_->output().find('\n'));
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
   remote_server_ = std::make_unique<TestServer>(kRemoteHost, reports_);
   x_ = std::make_unique<XSession>();
@@ -23,6 +27,7 @@ void E2eTest::TearDown() {
   app_.reset();
   remote_server_.reset();
   app_server_.reset();
+  session_bus_.reset();
   if (HasFailure()) return;  // keep the folder for a look at what went wrong
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
@@ -39,6 +44,7 @@ Environment E2eTest::environment() const {
       {"GDK_BACKEND", "x11"},
       // No accessibility bus on a bare X server.
       {"NO_AT_BRIDGE", "1"},
+      {"DBUS_SESSION_BUS_ADDRESS", session_bus_address_},
   };
   for (const char* inherited : {"DISPLAY", "PATH", "XAUTHORITY"})
     if (const char* value = std::getenv(inherited)) env[inherited] = value;

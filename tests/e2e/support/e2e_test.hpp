@@ -38,6 +38,10 @@ class E2eTest : public ::testing::Test {
   void close_and_expect_exit();
 
   std::filesystem::path root_;
+  // A session bus of the test's own, as a desktop session has; without one
+  // the engine would start a bus for the whole display.
+  std::unique_ptr<AppProcess> session_bus_;
+  std::string session_bus_address_;
   std::filesystem::path data_home_;
   std::filesystem::path config_home_;
   ReportBox reports_;
