@@ -1,0 +1,153 @@
+#include "src/main/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "fake_platform.hpp"
+#include "src/main/stack_guard.hpp"
+
+namespace qovra {
+namespace {
+
+using testing::FakePlatform;
+
+constexpr std::string_view kFatal = "An error occurred while running the application: ";
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qovra-startup-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    platform_.data_dir = root_ / "data";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  int run() {
+    char program[] = "qovra-chat";
+    char* arguments[] = {program};
+    return run_application(platform_, arguments, err_);
+  }
+
+  std::filesystem::path root_;
+  FakePlatform platform_;
+  std::ostringstream err_;
+};
+
+TEST_F(StartupTest, OpensTheMainWindowOnTheServiceAndEndsWithZeroWhenItIsGone) {
+  auto config = build_app_config();
+  ASSERT_TRUE(config);
+  platform_.scenario = [&](FakePlatform& platform) {
+    ASSERT_EQ(platform.windows.size(), 1u);
+    const auto& window = platform.windows.front();
+    EXPECT_EQ(window.spec.label, "main");
+    EXPECT_EQ(window.spec.settings.title, "QovraChat");
+    EXPECT_EQ(window.spec.settings.inner_width, 1280);
+    EXPECT_EQ(window.spec.settings.inner_height, 800);
+    EXPECT_EQ(window.spec.start_url, std::string((*config)->app_url.buffer())) << "no index.html appended";
+    EXPECT_EQ(window.spec.scripts.size(), 3u);
+    ASSERT_EQ(window.spec.schemes.size(), 1u);
+    EXPECT_EQ(window.spec.schemes.front().scheme, "host");
+    EXPECT_EQ(window.spec.data_folder, root_ / "data" / "ai.qovra.chat-desktop");
+    EXPECT_TRUE(std::filesystem::is_directory(root_ / "data" / "ai.qovra.chat-desktop")) << "created with parents";
+    EXPECT_NE(window.spec.icon, nullptr);
+
+    EXPECT_FALSE(window.callbacks.on_event(window_event::CloseRequested{})) << "nobody listens: the window closes";
+    EXPECT_FALSE(platform.exit_code) << "a close request alone ends nothing";
+    window.callbacks.on_event(window_event::Destroyed{});
+  };
+  EXPECT_EQ(run(), kExitNormal);
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(StartupTest, PageMessagesReachTheBridgeAndAreAnsweredInThePage) {
+  platform_.scenario = [](FakePlatform& platform) {
+    const auto& window = platform.windows.front();
+    window.callbacks.on_message(R"({"cmd":"greet","callback":1,"error":2,"name":"Ann"})");
+    ASSERT_EQ(window.host->scripts.size(), 1u);
+    EXPECT_NE(window.host->scripts.front().find(R"(window["_1"]("Hello, Ann! You've been greeted from )"),
+              std::string::npos)
+        << window.host->scripts.front();
+    window.callbacks.on_event(window_event::Destroyed{});
+    EXPECT_FALSE(platform.manual_ui().post([] {})) << "the loop takes no more work once it ends";
+  };
+  EXPECT_EQ(run(), kExitNormal);
+}
+
+TEST_F(StartupTest, EveryStartUpFailureIsWrittenAndEndsWith101) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&, const std::filesystem::path&)> arrange;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no event loop", [](FakePlatform& p, auto&) { p.loop_failure = "the display cannot be opened"; },
+       "the display cannot be opened"},
+      {"no window", [](FakePlatform& p, auto&) { p.window_failure = "the window cannot be created"; },
+       "the window cannot be created"},
+      {"profile folder under a file",
+       [](FakePlatform& p, const std::filesystem::path& root) {
+         std::ofstream(root / "file") << "x";
+         p.data_dir = root / "file" / "data";
+       },
+       "the web view's data folder cannot be created"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.data_dir = root_ / "data";
+    c.arrange(platform, root_);
+    bool ran = false;
+    platform.scenario = [&](FakePlatform&) { ran = true; };
+    std::ostringstream err;
+    char program[] = "qovra-chat";
+    char* arguments[] = {program};
+    EXPECT_EQ(run_application(platform, arguments, err), kExitFailed);
+    EXPECT_TRUE(err.str().starts_with(std::string(kFatal) + c.expected)) << err.str();
+    EXPECT_TRUE(err.str().ends_with("\n"));
+    EXPECT_FALSE(ran) << "the loop never runs";
+    EXPECT_TRUE(platform.windows.empty());
+  }
+}
+
+TEST_F(StartupTest, TheEventLoopIsOnlyCreatedOnTheMainThread) {
+  int code = 0;
+  std::thread other([&] { code = run(); });
+  other.join();
+  EXPECT_EQ(code, kExitFailed);
+  EXPECT_TRUE(err_.str().starts_with(std::string(kFatal) +
+                                     "Initializing the event loop outside of the main thread is a significant "
+                                     "cross-platform compatibility hazard. "))
+      << err_.str();
+  EXPECT_EQ(platform_.loops_created, 0);
+}
+
+volatile bool deep_enough = false;  // never set: the stack runs out first
+
+[[gnu::noinline]] int recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (deep_enough) return frame[0];
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST(StackGuard, AStackOverflowOfTheMainThreadIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reports stack overflows itself";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs the test on its main thread
+  EXPECT_DEATH(
+      {
+        install_stack_guard();
+        std::exit(recurse(0));
+      },
+      "thread 'main' has overflowed its stack");
+#endif
+}
+
+}  // namespace
+}  // namespace qovra
