@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/gtk/border_resize.hpp"
 #include "host/gtk/uri_scheme.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"
@@ -299,11 +300,13 @@ void GtkWindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascrip
     gsize length = 0;
     const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &length));
     std::string_view message(chars != nullptr ? chars : "", length);
-    // The two mouse notices only matter to undecorated windows, whose
-    // border the host would drag; this window system draws the border.
-    if (message != kLeftMouseDown && message != kMouseMove && self->reporter_->alive &&
-        self->reporter_->callbacks.on_message)
+    // The two mouse notices are the host's own and never reach the bridge.
+    if (message == kLeftMouseDown || message == kMouseMove) {
+      if (self->web_view_ != nullptr)
+        on_border_notice(GTK_WINDOW(self->window_.get()), GTK_WIDGET(self->web_view_), message == kLeftMouseDown);
+    } else if (self->reporter_->alive && self->reporter_->callbacks.on_message) {
       self->reporter_->callbacks.on_message(message);
+    }
   } catch (...) {
   }
   g_bytes_unref(bytes);
