@@ -26,9 +26,11 @@ using namespace std::chrono_literals;
 
 inline constexpr const char* kAppHost = "127.0.0.1";
 inline constexpr const char* kRemoteHost = "127.0.0.2";
-inline constexpr int kPort = 18765;
-inline const std::string kAppOrigin = "http://127.0.0.1:18765";
-inline const std::string kRemoteOrigin = "http://127.0.0.2:18765";
+// The port of the test build's application address; the remote origin is
+// another host on the same port.
+inline constexpr int kPort = QOVRA_E2E_PORT;
+inline const std::string kAppOrigin = "http://127.0.0.1:" + std::to_string(kPort);
+inline const std::string kRemoteOrigin = "http://127.0.0.2:" + std::to_string(kPort);
 
 // Reports that pages POST to /report as {"kind": ..., "data": ...}, from
 // either origin, in arrival order.
