@@ -24,7 +24,8 @@ class GtkPlatform final : public Platform {
     return std::filesystem::path(dir);
   }
 
-  Result<void> create_event_loop() override {
+  Result<void> create_event_loop(const std::string& program_name) override {
+    g_set_prgname(program_name.c_str());
     // No command-line options of our own, and GTK's are not wanted either.
     if (!gtk_init_check(nullptr, nullptr)) return fail("the display cannot be opened");
     dispatcher_ = std::make_unique<gtk::GlibUiDispatcher>();

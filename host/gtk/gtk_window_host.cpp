@@ -115,6 +115,8 @@ Result<void> GtkWindowHost::build(const WindowSpec& spec) {
     drop_target_ = std::make_unique<DropTarget>(GTK_WIDGET(web_view_), [this](FileDropNotice notice) {
       report(window_event::FileDrop{std::move(notice)});
     });
+  } else {
+    gtk_drag_dest_unset(GTK_WIDGET(web_view_));
   }
   theme_subscription_ = theme_.subscribe([this](Theme theme) { report(window_event::ThemeChanged{theme}); });
 

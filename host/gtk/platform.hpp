@@ -55,8 +55,9 @@ class Platform {
   virtual std::optional<std::filesystem::path> user_data_dir() const = 0;
 
   // Creates the event loop on the calling thread; fails when the window
-  // system cannot be reached.
-  virtual Result<void> create_event_loop() = 0;
+  // system cannot be reached. `program_name` is what the desktop knows the
+  // program by (its windows' class, matching its .desktop file).
+  virtual Result<void> create_event_loop(const std::string& program_name) = 0;
 
   // The loop's dispatcher. Valid after create_event_loop().
   virtual UiDispatcher& ui() = 0;

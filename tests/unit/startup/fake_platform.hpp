@@ -23,8 +23,9 @@ class FakePlatform : public Platform {
 
   std::optional<std::filesystem::path> user_data_dir() const override { return data_dir; }
 
-  Result<void> create_event_loop() override {
+  Result<void> create_event_loop(const std::string& name) override {
     ++loops_created;
+    program_name = name;
     if (loop_failure) return fail(*loop_failure);
     return {};
   }
@@ -57,6 +58,7 @@ class FakePlatform : public Platform {
   std::function<void(FakePlatform&)> scenario;  // runs inside run()
   std::vector<CreatedWindow> windows;
   int loops_created = 0;
+  std::string program_name;
   std::optional<int> exit_code;
 
  private:

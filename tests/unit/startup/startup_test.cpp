@@ -62,6 +62,7 @@ TEST_F(StartupTest, OpensTheMainWindowOnTheServiceAndEndsWithZeroWhenItIsGone) {
   };
   EXPECT_EQ(run(), kExitNormal);
   EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(platform_.program_name, "ai.qovra.chat-desktop");
 }
 
 TEST_F(StartupTest, PageMessagesReachTheBridgeAndAreAnsweredInThePage) {
