@@ -40,6 +40,19 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
   EXPECT_EQ(r["darkScheme"], false);
 }
 
+TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {
+  launch("queries.html", {{"GDK_SCALE", "2"}});
+  Json r = report("queries");
+  Rect area = x_->geometry(main_window());
+  EXPECT_EQ(r["scaleFactor"]["ok"], 2);
+  EXPECT_EQ(r["innerSize"]["ok"], (Json{{"width", 2560}, {"height", 1600}}));
+  EXPECT_EQ(area.width, 2560);
+  EXPECT_EQ(r["innerPosition"]["ok"], (Json{{"x", area.x}, {"y", area.y}}));
+  const Json& screen = r["currentMonitor"]["ok"];
+  EXPECT_EQ(screen["size"], (Json{{"width", 1920}, {"height", 1080}})) << "the whole screen, in device pixels";
+  EXPECT_EQ(screen["scaleFactor"], 2);
+}
+
 TEST_F(WindowTest, ADarkDesktopReachesTheQueriesAndThePage) {
   std::filesystem::create_directories(config_home_ / "gtk-3.0");
   std::ofstream(config_home_ / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
