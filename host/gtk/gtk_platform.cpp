@@ -15,6 +15,9 @@ namespace {
 class GtkPlatform final : public Platform {
  public:
   GtkPlatform() = default;
+  ~GtkPlatform() override {
+    if (loop_ != nullptr) g_main_loop_unref(loop_);
+  }
   GtkPlatform(const GtkPlatform&) = delete;
   GtkPlatform& operator=(const GtkPlatform&) = delete;
 
@@ -58,7 +61,7 @@ class GtkPlatform final : public Platform {
   gtk::GioShellOpener opener_;
   std::unique_ptr<gtk::GlibUiDispatcher> dispatcher_;
   std::unique_ptr<gtk::ThemeWatch> theme_;
-  GMainLoop* loop_ = nullptr;  // lives as long as the process
+  GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
 };
 

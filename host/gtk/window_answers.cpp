@@ -1,5 +1,7 @@
 // The twenty window queries, answered from the live GTK window.
 
+#include <algorithm>
+
 #include "host/gtk/gtk_window_host.hpp"
 #include "host/gtk/monitors.hpp"
 

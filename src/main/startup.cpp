@@ -57,6 +57,8 @@ int run_application(Platform& platform, std::span<char* const> arguments, std::o
     err << startup_text::kFatal << ": " << code.error().describe() << std::endl;
   } catch (const std::exception& e) {
     err << startup_text::kFatal << ": " << e.what() << std::endl;
+  } catch (...) {
+    err << startup_text::kFatal << ": " << startup_text::kUnknownFailure << std::endl;
   }
   return kExitFailed;
 }

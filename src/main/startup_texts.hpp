@@ -17,6 +17,8 @@ inline constexpr std::string_view kDataUrl = "data URLs are not supported withou
 
 inline constexpr std::string_view kLabelTaken = "a window with the label `{}` already exists";
 
+inline constexpr std::string_view kUnknownFailure = "a failure without a description";
+
 inline constexpr std::string_view kDataFolder = "the web view's data folder cannot be created";
 
 }  // namespace qovra::startup_text
