@@ -1,4 +1,6 @@
-// A private Xvfb for the test process when no display is set.
+// A private Xvfb for each test process, whatever display the developer has:
+// the tests expect one 1920 x 1080 screen and no window manager, and a test
+// must not move the developer's pointer.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +18,6 @@ namespace {
 class PrivateDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') return;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string fd = std::to_string(fds[1]);
@@ -25,7 +26,7 @@ class PrivateDisplay : public ::testing::Environment {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     ASSERT_EQ(posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ), 0)
-        << "no display is set and Xvfb cannot be started";
+        << "Xvfb cannot be started";
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     // Xvfb writes the display number once it accepts clients.
