@@ -38,6 +38,11 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
   EXPECT_EQ(r["availableMonitors"]["ok"], Json::array({screen}));
   EXPECT_EQ(r["theme"]["ok"], "light");
   EXPECT_EQ(r["darkScheme"], false);
+
+  EXPECT_EQ(x_->class_name(main_window()), "ai.qovra.chat-desktop") << "matches the desktop file";
+  auto icons = x_->icon_sizes(main_window());
+  EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<unsigned long, unsigned long>(500, 500)), icons.end())
+      << "the built-in 500 x 500 icon";
 }
 
 TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {

@@ -84,6 +84,35 @@ std::optional<XWindowId> XSession::wait_window(pid_t pid, const std::string& tit
   return std::nullopt;
 }
 
+std::string XSession::class_name(XWindowId window) {
+  XClassHint hint{};
+  if (XGetClassHint(display_, window, &hint) == 0) return {};
+  std::string name = hint.res_name != nullptr ? hint.res_name : "";
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return name;
+}
+
+std::vector<std::pair<unsigned long, unsigned long>> XSession::icon_sizes(XWindowId window) {
+  Atom type;
+  int format;
+  unsigned long count, rest;
+  unsigned char* data = nullptr;
+  std::vector<std::pair<unsigned long, unsigned long>> sizes;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1L << 24, False,
+                         XA_CARDINAL, &type, &format, &count, &rest, &data) != Success || data == nullptr)
+    return sizes;
+  // Each icon: width, height, then width x height pixels.
+  auto* values = reinterpret_cast<unsigned long*>(data);
+  for (unsigned long at = 0; at + 2 <= count;) {
+    unsigned long width = values[at], height = values[at + 1];
+    sizes.emplace_back(width, height);
+    at += 2 + width * height;
+  }
+  XFree(data);
+  return sizes;
+}
+
 XWindowId XSession::root() { return DefaultRootWindow(display_); }
 
 Rect XSession::geometry(XWindowId window) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct _XDisplay;
 
@@ -32,6 +34,10 @@ class XSession {
   std::optional<XWindowId> wait_window(pid_t pid, const std::string& title, std::chrono::milliseconds timeout);
   bool viewable(XWindowId window);
   XWindowId root();
+  // The resource name of the window's class (WM_CLASS).
+  std::string class_name(XWindowId window);
+  // The width and height of each icon the window offers (_NET_WM_ICON).
+  std::vector<std::pair<unsigned long, unsigned long>> icon_sizes(XWindowId window);
   // The window's area in root coordinates.
   Rect geometry(XWindowId window);
 
