@@ -1,15 +1,10 @@
 #include "bridge/events/builtin_events.hpp"
 
+#include "bridge/records_json.hpp"
+
 namespace qovra {
 
 namespace {
-
-Json size_json(const PhysicalSize& size) {
-  Json out = Json::object();
-  out["width"] = size.width;
-  out["height"] = size.height;
-  return out;
-}
 
 Json paths_json(const FileDropNotice& notice) {
   Json out = Json::array();
@@ -19,13 +14,10 @@ Json paths_json(const FileDropNotice& notice) {
 
 struct ToBuiltin {
   BuiltinEvent operator()(const window_event::Resized& e) const {
-    return {event_name::kResize, size_json(e.size)};
+    return {event_name::kResize, to_json(e.size)};
   }
   BuiltinEvent operator()(const window_event::Moved& e) const {
-    Json payload = Json::object();
-    payload["x"] = e.position.x;
-    payload["y"] = e.position.y;
-    return {event_name::kMove, std::move(payload)};
+    return {event_name::kMove, to_json(e.position)};
   }
   BuiltinEvent operator()(const window_event::CloseRequested&) const {
     return {event_name::kCloseRequested, nullptr};
@@ -36,11 +28,11 @@ struct ToBuiltin {
   BuiltinEvent operator()(const window_event::ScaleChanged& e) const {
     Json payload = Json::object();
     payload["scaleFactor"] = e.scale_factor;
-    payload["size"] = size_json(e.size);
+    payload["size"] = to_json(e.size);
     return {event_name::kScaleChange, std::move(payload)};
   }
   BuiltinEvent operator()(const window_event::ThemeChanged& e) const {
-    return {event_name::kThemeChanged, e.theme == Theme::Dark ? "dark" : "light"};
+    return {event_name::kThemeChanged, theme_name(e.theme)};
   }
   BuiltinEvent operator()(const window_event::FileDrop& e) const {
     switch (e.notice.kind) {
