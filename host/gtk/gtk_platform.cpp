@@ -40,8 +40,8 @@ class GtkPlatform final : public Platform {
   UiDispatcher& ui() override { return *dispatcher_; }
   ShellOpener& opener() override { return opener_; }
 
-  Result<std::unique_ptr<WindowHost>> create_window(const WindowSpec& spec, WindowCallbacks callbacks) override {
-    auto host = gtk::GtkWindowHost::create(spec, std::move(callbacks), *dispatcher_, *theme_);
+  Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description, WindowCallbacks callbacks) override {
+    auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_);
     if (!host) return Unexpected(std::move(host).error());
     return std::unique_ptr<WindowHost>(std::move(*host));
   }

@@ -57,29 +57,29 @@ GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
 
 }  // namespace
 
-Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowSpec& spec, WindowCallbacks callbacks,
+Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowDescription& description, WindowCallbacks callbacks,
                                                              UiDispatcher& ui, ThemeWatch& theme) {
-  std::unique_ptr<GtkWindowHost> host(new GtkWindowHost(spec, std::move(callbacks), ui, theme));
-  if (auto built = host->build(spec); !built) return Unexpected(std::move(built).error());
+  std::unique_ptr<GtkWindowHost> host(new GtkWindowHost(description, std::move(callbacks), ui, theme));
+  if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
   return host;
 }
 
-GtkWindowHost::GtkWindowHost(const WindowSpec& spec, WindowCallbacks callbacks, UiDispatcher& ui,
+GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui,
                              ThemeWatch& theme)
     : ui_(ui),
       theme_(theme),
       reporter_(std::make_shared<Reporter>(Reporter{std::move(callbacks)})),
-      settings_(spec.settings) {}
+      settings_(description.settings) {}
 
 GtkWindowHost::~GtkWindowHost() {
   reporter_->alive = false;
   if (web_view_ != nullptr) gtk_widget_destroy(window_.get());
 }
 
-Result<void> GtkWindowHost::build(const WindowSpec& spec) {
-  context_.reset(new_context(spec.data_folder));
+Result<void> GtkWindowHost::build(const WindowDescription& description) {
+  context_.reset(new_context(description.data_folder));
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
-  for (const auto& scheme : spec.schemes) {
+  for (const auto& scheme : description.schemes) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.scheme.c_str());
     register_uri_scheme(context_.get(), scheme);
@@ -89,7 +89,7 @@ Result<void> GtkWindowHost::build(const WindowSpec& spec) {
   // The forwarder first, so that it listens before any page script posts.
   add_top_frame_script(content_.get(), resources::js_gtk_forwarder, kBridgeWorld);
   add_top_frame_script(content_.get(), resources::js_gtk_channel, nullptr);
-  for (const auto& script : spec.scripts) add_top_frame_script(content_.get(), script, nullptr);
+  for (const auto& script : description.scripts) add_top_frame_script(content_.get(), script, nullptr);
   signals_.connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kMessageHandler,
                                                                             kBridgeWorld))
@@ -97,21 +97,21 @@ Result<void> GtkWindowHost::build(const WindowSpec& spec) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  if (spec.settings.user_agent) webkit_settings_set_user_agent(settings, spec.settings.user_agent->c_str());
+  if (description.settings.user_agent) webkit_settings_set_user_agent(settings, description.settings.user_agent->c_str());
 
   window_ = GObjectPtr<GtkWidget>::ref(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                            "user-content-manager", content_.get(), "settings", settings, nullptr));
   g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(web_view_));
-  if (spec.icon != nullptr && spec.icon->width != 0) {
-    GdkPixbuf* icon = icon_pixbuf(*spec.icon);
+  if (description.icon != nullptr && description.icon->width != 0) {
+    GdkPixbuf* icon = icon_pixbuf(*description.icon);
     gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
     g_object_unref(icon);
   }
-  apply_window_settings(spec);
+  apply_window_settings(description);
   connect_signals();
-  if (spec.settings.file_drop) {
+  if (description.settings.file_drop) {
     drop_target_ = std::make_unique<DropTarget>(GTK_WIDGET(web_view_), [this](FileDropNotice notice) {
       report(window_event::FileDrop{std::move(notice)});
     });
@@ -121,15 +121,15 @@ Result<void> GtkWindowHost::build(const WindowSpec& spec) {
   theme_subscription_ = theme_.subscribe([this](Theme theme) { report(window_event::ThemeChanged{theme}); });
 
   gtk_widget_show_all(window_.get());
-  webkit_web_view_load_uri(web_view_, spec.start_url.c_str());
+  webkit_web_view_load_uri(web_view_, description.start_url.c_str());
   // Focus on creation: the window is always created focused.
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   gtk_window_present(GTK_WINDOW(window_.get()));
   return {};
 }
 
-void GtkWindowHost::apply_window_settings(const WindowSpec& spec) {
-  const WindowSettings& s = spec.settings;
+void GtkWindowHost::apply_window_settings(const WindowDescription& description) {
+  const WindowSettings& s = description.settings;
   GtkWindow* window = GTK_WINDOW(window_.get());
   gtk_window_set_title(window, s.title.c_str());
   // GTK sizes in logical pixels and scales by the monitor itself.

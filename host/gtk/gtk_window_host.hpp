@@ -19,7 +19,7 @@ class GtkWindowHost final : public WindowHost {
  public:
   // Builds the window and its web view, shows the window and starts the
   // first navigation. `ui` and `theme` must outlive the host.
-  static Result<std::unique_ptr<GtkWindowHost>> create(const WindowSpec& spec, WindowCallbacks callbacks,
+  static Result<std::unique_ptr<GtkWindowHost>> create(const WindowDescription& description, WindowCallbacks callbacks,
                                                        UiDispatcher& ui, ThemeWatch& theme);
   ~GtkWindowHost() override;
   GtkWindowHost(const GtkWindowHost&) = delete;
@@ -39,9 +39,9 @@ class GtkWindowHost final : public WindowHost {
     bool alive = true;
   };
 
-  GtkWindowHost(const WindowSpec& spec, WindowCallbacks callbacks, UiDispatcher& ui, ThemeWatch& theme);
-  Result<void> build(const WindowSpec& spec);
-  void apply_window_settings(const WindowSpec& spec);
+  GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui, ThemeWatch& theme);
+  Result<void> build(const WindowDescription& description);
+  void apply_window_settings(const WindowDescription& description);
   void connect_signals();
   void report(const WindowEvent& event);
   void post_report(WindowEvent event);

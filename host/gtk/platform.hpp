@@ -23,7 +23,7 @@
 namespace qovra {
 
 // Everything one window and its web view are created from.
-struct WindowSpec {
+struct WindowDescription {
   std::string label;
   WindowSettings settings;
   const RgbaIcon* icon = nullptr;  // borrowed; null for no icon
@@ -68,7 +68,7 @@ class Platform {
   // Creates, shows and starts loading one window. The callbacks are kept
   // until the window is destroyed; the returned host is owned by the caller
   // and must outlive the window's Destroyed event.
-  virtual Result<std::unique_ptr<WindowHost>> create_window(const WindowSpec& spec,
+  virtual Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description,
                                                             WindowCallbacks callbacks) = 0;
 
   // Runs the loop until quit(); returns quit()'s code.

@@ -41,20 +41,20 @@ Result<void> Application::create_window(const PendingWindow& pending, const std:
   auto folder = data_folder();
   if (!folder) return Unexpected(std::move(folder).error());
 
-  WindowSpec spec;
-  spec.label = label;
-  spec.settings = pending.settings;
-  spec.icon = &config_->default_icon;
-  spec.start_url = pending.start_url;
+  WindowDescription description;
+  description.label = label;
+  description.settings = pending.settings;
+  description.icon = &config_->default_icon;
+  description.start_url = pending.start_url;
   auto scripts = build_page_scripts(*config_, names_, label, known_labels);
-  spec.scripts.assign(scripts.begin(), scripts.end());
-  spec.data_folder = std::move(*folder);
-  spec.schemes.push_back(make_local_app_handler(pending.origin));
+  description.scripts.assign(scripts.begin(), scripts.end());
+  description.data_folder = std::move(*folder);
+  description.schemes.push_back(make_local_app_handler(pending.origin));
 
   WindowCallbacks callbacks;
   callbacks.on_message = [this, label](std::string_view text) { on_message(label, text); };
   callbacks.on_event = [this, label](const WindowEvent& event) { return on_event(label, event); };
-  auto host = platform_.create_window(spec, std::move(callbacks));
+  auto host = platform_.create_window(description, std::move(callbacks));
   if (!host) return Unexpected(std::move(host).error());
 
   windows_.add(std::make_shared<Window>(label, platform_.ui(), host->get()));

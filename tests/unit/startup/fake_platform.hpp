@@ -16,7 +16,7 @@ namespace qovra::testing {
 class FakePlatform : public Platform {
  public:
   struct CreatedWindow {
-    WindowSpec spec;
+    WindowDescription description;
     WindowCallbacks callbacks;
     FakeWindowHost* host;  // owned by the application
   };
@@ -33,10 +33,10 @@ class FakePlatform : public Platform {
   UiDispatcher& ui() override { return ui_; }
   ShellOpener& opener() override { return opener_; }
 
-  Result<std::unique_ptr<WindowHost>> create_window(const WindowSpec& spec, WindowCallbacks callbacks) override {
+  Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description, WindowCallbacks callbacks) override {
     if (window_failure) return fail(*window_failure);
-    auto host = std::make_unique<FakeWindowHost>(spec.start_url);
-    windows.push_back({spec, std::move(callbacks), host.get()});
+    auto host = std::make_unique<FakeWindowHost>(description.start_url);
+    windows.push_back({description, std::move(callbacks), host.get()});
     return std::unique_ptr<WindowHost>(std::move(host));
   }
 

@@ -44,17 +44,17 @@ TEST_F(StartupTest, OpensTheMainWindowOnTheServiceAndEndsWithZeroWhenItIsGone) {
   platform_.scenario = [&](FakePlatform& platform) {
     ASSERT_EQ(platform.windows.size(), 1u);
     const auto& window = platform.windows.front();
-    EXPECT_EQ(window.spec.label, "main");
-    EXPECT_EQ(window.spec.settings.title, "QovraChat");
-    EXPECT_EQ(window.spec.settings.inner_width, 1280);
-    EXPECT_EQ(window.spec.settings.inner_height, 800);
-    EXPECT_EQ(window.spec.start_url, std::string((*config)->app_url.buffer())) << "no index.html appended";
-    EXPECT_EQ(window.spec.scripts.size(), 3u);
-    ASSERT_EQ(window.spec.schemes.size(), 1u);
-    EXPECT_EQ(window.spec.schemes.front().scheme, "host");
-    EXPECT_EQ(window.spec.data_folder, root_ / "data" / "ai.qovra.chat-desktop");
+    EXPECT_EQ(window.description.label, "main");
+    EXPECT_EQ(window.description.settings.title, "QovraChat");
+    EXPECT_EQ(window.description.settings.inner_width, 1280);
+    EXPECT_EQ(window.description.settings.inner_height, 800);
+    EXPECT_EQ(window.description.start_url, std::string((*config)->app_url.buffer())) << "no index.html appended";
+    EXPECT_EQ(window.description.scripts.size(), 3u);
+    ASSERT_EQ(window.description.schemes.size(), 1u);
+    EXPECT_EQ(window.description.schemes.front().scheme, "host");
+    EXPECT_EQ(window.description.data_folder, root_ / "data" / "ai.qovra.chat-desktop");
     EXPECT_TRUE(std::filesystem::is_directory(root_ / "data" / "ai.qovra.chat-desktop")) << "created with parents";
-    EXPECT_NE(window.spec.icon, nullptr);
+    EXPECT_NE(window.description.icon, nullptr);
 
     EXPECT_FALSE(window.callbacks.on_event(window_event::CloseRequested{})) << "nobody listens: the window closes";
     EXPECT_FALSE(platform.exit_code) << "a close request alone ends nothing";
