@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 
 namespace qovra {
 

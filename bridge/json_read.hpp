@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
-#include "bridge/expected.hpp"
+#include "base/expected.hpp"
 
 namespace qovra::json_read {
 

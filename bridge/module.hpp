@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 #include "bridge/page_names.hpp"
 #include "bridge/scope_set.hpp"
 #include "host/shell_opener.hpp"

@@ -7,7 +7,7 @@
 
 #include <boost/url/url_view.hpp>
 
-#include "bridge/expected.hpp"
+#include "base/expected.hpp"
 #include "bridge/scope_set.hpp"
 
 namespace qovra {

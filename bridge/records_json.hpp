@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 #include "host/window_query.hpp"
 
 namespace qovra {

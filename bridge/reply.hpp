@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
 #include "host/window_registry.hpp"
 

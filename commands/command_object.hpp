@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
-#include "bridge/expected.hpp"
+#include "base/expected.hpp"
 #include "bridge/json_read.hpp"
 
 namespace qovra::commands {

@@ -16,7 +16,7 @@
 
 #include <boost/url/url_view.hpp>
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 #include "src/config/app_config.hpp"
 
 namespace qovra {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 
 namespace qovra {
 

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
-#include "bridge/window_event.hpp"
+#include "host/window_event.hpp"
 
 namespace qovra {
 

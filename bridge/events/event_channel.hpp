@@ -3,7 +3,7 @@
 // of events to pages.
 
 #include "bridge/module.hpp"
-#include "bridge/window_event.hpp"
+#include "host/window_event.hpp"
 
 namespace qovra {
 

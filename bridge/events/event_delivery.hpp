@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 #include "bridge/page_names.hpp"
 #include "host/window_registry.hpp"
 

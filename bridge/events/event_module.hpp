@@ -1,7 +1,7 @@
 #pragma once
 // The Event module: listen, unlisten and emit from the page.
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
 #include "bridge/module.hpp"
 

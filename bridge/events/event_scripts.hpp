@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
 #include "bridge/page_names.hpp"
 #include "bridge/reply.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The App and Notification modules: fixed facts, refusals for the rest.
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
 #include "bridge/module.hpp"
 

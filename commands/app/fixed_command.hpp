@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
 #include "bridge/module.hpp"
 #include "bridge/refusal.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The Shell module: opening web, mail and phone addresses; nothing else.
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
 #include "bridge/module.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A window query answer as it crosses the bridge.
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 #include "host/window_query.hpp"
 
 namespace qovra::commands {

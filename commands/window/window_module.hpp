@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 
 #include "bridge/module.hpp"
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/error.hpp"
-#include "bridge/window_event.hpp"
+#include "base/error.hpp"
+#include "host/window_event.hpp"
 #include "host/local_protocol.hpp"
 #include "host/shell_opener.hpp"
 #include "host/ui_dispatcher.hpp"

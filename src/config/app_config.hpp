@@ -13,7 +13,7 @@
 
 #include <boost/url/url.hpp>
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 #include "src/config/open_pattern.hpp"
 #include "src/config/semver.hpp"
 

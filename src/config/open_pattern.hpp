@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 
 struct pcre2_real_code_8;
 

@@ -6,7 +6,7 @@
 #include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
 
-#include "bridge/error.hpp"
+#include "base/error.hpp"
 
 namespace qovra {
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "bridge/events/event_channel.hpp"
-#include "bridge/json.hpp"
+#include "base/json.hpp"
 #include "bridge/page_names.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/router.hpp"

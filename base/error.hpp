@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "bridge/expected.hpp"
+#include "base/expected.hpp"
 
 namespace qovra {
 
