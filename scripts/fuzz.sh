@@ -8,6 +8,7 @@
 #   FUZZ_SECONDS=600 scripts/fuzz.sh semver bridge_router
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 build=${QOVRA_FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-$(nproc)}

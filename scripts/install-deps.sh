@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool dbus-x11 at-spi2-core
   libx11-dev libxtst-dev python3
   chromium nodejs
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()
