@@ -32,6 +32,9 @@ struct BridgeServices {
 struct CallContext {
   const BridgeServices& services;
   std::shared_ptr<Window> window;  // the window whose page made the call
+  // The window's document when the call arrived; the page may be gone by
+  // the time the task runs.
+  ListenerRegistry::Generation document = 0;
 };
 
 // Runs on a worker thread; its value resolves the call, its error rejects it

@@ -156,8 +156,9 @@ void Router::route_to_module(BridgeMessage& message, const std::shared_ptr<Windo
   // Shared, because a pool task must be copyable; it is settled once all the same.
   auto shared_reply = std::make_shared<ReplyHandle>(std::move(reply));
   try {
-    pool_.submit([services = &services_, window, task = std::move(*read), shared_reply] {
-      run_module_task(task, CallContext{*services, window}, *shared_reply);
+    pool_.submit([services = &services_, window, document = window->listeners().generation(),
+                  task = std::move(*read), shared_reply] {
+      run_module_task(task, CallContext{*services, window, document}, *shared_reply);
     });
   } catch (...) {
     reject(*shared_reply, escaped_failure(std::current_exception()));

@@ -7,6 +7,13 @@ void ListenerRegistry::add(const ListenerKey& key, ListenerId id) {
   listeners_[key].insert(id);
 }
 
+bool ListenerRegistry::add(const ListenerKey& key, ListenerId id, Generation document) {
+  std::lock_guard lock(mutex_);
+  if (document != generation_) return false;
+  listeners_[key].insert(id);
+  return true;
+}
+
 void ListenerRegistry::remove(ListenerId id) {
   std::lock_guard lock(mutex_);
   for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
@@ -20,6 +27,17 @@ void ListenerRegistry::remove(ListenerId id) {
 bool ListenerRegistry::has(const ListenerKey& key) const {
   std::lock_guard lock(mutex_);
   return listeners_.contains(key);
+}
+
+ListenerRegistry::Generation ListenerRegistry::generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+void ListenerRegistry::clear() {
+  std::lock_guard lock(mutex_);
+  listeners_.clear();
+  ++generation_;
 }
 
 }  // namespace qovra

@@ -20,6 +20,18 @@ bool Window::evaluate_script(std::string script) {
   });
 }
 
+bool Window::evaluate_script(std::string script, ListenerRegistry::Generation document) {
+  if (ui_.is_ui_thread()) {
+    if (host_ == nullptr) return false;
+    if (listeners_.generation() == document) host_->evaluate_script(script);
+    return true;
+  }
+  return ui_.post([self = shared_from_this(), script = std::move(script), document] {
+    if (self->host_ != nullptr && self->listeners_.generation() == document)
+      self->host_->evaluate_script(script);
+  });
+}
+
 bool WindowRegistry::add(std::shared_ptr<Window> window) {
   std::lock_guard lock(mutex_);
   auto taken = std::any_of(windows_.begin(), windows_.end(),

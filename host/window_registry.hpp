@@ -30,6 +30,10 @@ class Window : public std::enable_shared_from_this<Window> {
   // when the script could not be handed over (the loop is ending, or on the
   // UI thread the window is gone).
   bool evaluate_script(std::string script);
+  // As above, for a script meant for one document of the window: once a
+  // newer document is committed, the script is dropped, as one evaluated in
+  // a closed page would be.
+  bool evaluate_script(std::string script, ListenerRegistry::Generation document);
 
   // UI thread only. The live host, or null once the window is destroyed.
   WindowHost* host() const noexcept { return host_; }

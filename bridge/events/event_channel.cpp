@@ -26,6 +26,8 @@ bool EventChannel::on_window_event(Window& window, const WindowEvent& event) {
   return keep_open;
 }
 
+void EventChannel::on_page_gone(Window& window) { window.listeners().clear(); }
+
 // The remaining pages drop the window from their metadata.
 void EventChannel::after_destroyed(const Window& window) {
   const std::string script = metadata_update_script(window.label());

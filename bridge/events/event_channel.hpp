@@ -19,6 +19,12 @@ class EventChannel {
   // in the registry: it is left out of every delivery.
   bool on_window_event(Window& window, const WindowEvent& event);
 
+  // UI thread. The window's document ended (a new one was committed, or its
+  // web process ended). Its page registry went with it, so the host's
+  // entries for it go too; otherwise a hold nobody can release would keep
+  // the window open for good.
+  void on_page_gone(Window& window);
+
  private:
   void after_destroyed(const Window& window);
 

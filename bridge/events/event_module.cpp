@@ -40,9 +40,12 @@ Result<Json> listen(const CallContext& call, const std::string& event,
                     const std::optional<std::string>& label, CallbackId handler) {
   Window& window = *call.window;
   const ListenerId id = draw_listener_id();
-  if (!window.evaluate_script(registration_script(call.services.names, event, label, id, handler)))
+  if (!window.evaluate_script(registration_script(call.services.names, event, label, id, handler),
+                              call.document))
     return Unexpected(script_not_handed_over(window));
-  window.listeners().add(ListenerKey{label, event}, id);
+  // A page that went meanwhile registers nothing, and the answer finds no
+  // one to hear it.
+  window.listeners().add(ListenerKey{label, event}, id, call.document);
   return Json(id);
 }
 

@@ -120,6 +120,10 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   }
   theme_subscription_ = theme_.subscribe([this](Theme theme) { report(window_event::ThemeChanged{theme}); });
 
+  recovery_ = std::make_unique<PageRecovery>(web_view_, description.start_url, [reporter = reporter_.get()] {
+    if (reporter->alive && reporter->callbacks.on_page_gone) reporter->callbacks.on_page_gone();
+  });
+
   gtk_widget_show_all(window_.get());
   webkit_web_view_load_uri(web_view_, description.start_url.c_str());
   // Focus on creation: the window is always created focused.
@@ -237,6 +241,7 @@ void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
   // The web view goes with the window: nothing may be evaluated in it now.
   self->web_view_ = nullptr;
   self->drop_target_.reset();
+  self->recovery_.reset();
   try {
     self->report(window_event::Destroyed{});
   } catch (...) {

@@ -10,6 +10,7 @@
 
 #include "host/gtk/drop_target.hpp"
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/page_recovery.hpp"
 #include "host/gtk/platform.hpp"
 #include "host/gtk/theme_watch.hpp"
 
@@ -74,6 +75,7 @@ class GtkWindowHost final : public WindowHost {
   std::optional<int> last_scale_;
   bool focused_ = false;
   std::unique_ptr<DropTarget> drop_target_;
+  std::unique_ptr<PageRecovery> recovery_;
   ThemeWatch::Subscription theme_subscription_;
   SignalConnections signals_;
 };

@@ -44,6 +44,9 @@ struct WindowCallbacks {
   // Window notices. For CloseRequested the answer says whether the window
   // stays open; it is ignored for every other notice.
   std::function<bool(const WindowEvent& event)> on_event;
+  // The top-level document ended: another was committed (reload,
+  // navigation, history, the problem page) or the web process ended.
+  std::function<void()> on_page_gone;
 };
 
 class Platform {

@@ -54,6 +54,9 @@ Result<void> Application::create_window(const PendingWindow& pending, const std:
   WindowCallbacks callbacks;
   callbacks.on_message = [this, label](std::string_view text) { on_message(label, text); };
   callbacks.on_event = [this, label](const WindowEvent& event) { return on_event(label, event); };
+  callbacks.on_page_gone = [this, label] {
+    if (auto window = windows_.find(label)) events_.on_page_gone(*window);
+  };
   auto host = platform_.create_window(description, std::move(callbacks));
   if (!host) return Unexpected(std::move(host).error());
 

@@ -78,6 +78,19 @@ TEST_F(Channel, OnlyAListenerUnderTheWindowsOwnLabelKeepsItOpen) {
   EXPECT_FALSE(channel.on_window_event(*other_window, window_event::CloseRequested{}));
 }
 
+TEST_F(Channel, AHoldEndsWithTheDocumentThatMadeIt) {
+  main_window->listeners().add({"main", "host://close-requested"}, 1);
+  other_window->listeners().add({"main", "host://close-requested"}, 2);
+  channel.on_page_gone(*main_window);
+  EXPECT_FALSE(channel.on_window_event(*main_window, window_event::CloseRequested{}));
+  EXPECT_TRUE(main_host.scripts.empty()) << "nothing is left to deliver to in the new page";
+  EXPECT_EQ(other_host.scripts.size(), 1u) << "another window's page is still there";
+
+  main_window->listeners().add({"main", "host://close-requested"}, 3, main_window->listeners().generation());
+  EXPECT_TRUE(channel.on_window_event(*main_window, window_event::CloseRequested{}))
+      << "the new page's hold holds";
+}
+
 TEST_F(Channel, ADestroyedWindowIsDroppedFromTheOtherPagesMetadata) {
   main_window->listeners().add({std::nullopt, "host://destroyed"}, 1);
   other_window->listeners().add({"main", "host://destroyed"}, 2);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "bridge/events/event_channel.hpp"
 #include "bridge/events/name_rule.hpp"
 #include "events_fixture.hpp"
 
@@ -72,6 +75,40 @@ TEST_F(EventModule, ListenHandsTheRegistrationOverBeforeRegisteringAndAnswering)
   EXPECT_TRUE(main_window->listeners().has({"main", "host://resize"}));
   EXPECT_FALSE(main_window->listeners().has({std::nullopt, "host://resize"}));
   EXPECT_TRUE(other_host.scripts.empty());
+}
+
+// The call arrives from one document and runs on a worker; the window may
+// commit the next document before the task runs, or between the task and
+// the loop evaluating its script. Either way the new page holds nothing.
+TEST_F(EventModule, AListenFromAPageThatWentLeavesNoHoldAndNoRecordInTheNextPage) {
+  EventChannel channel{services};
+  auto listen_on_worker = [&](ListenerRegistry::Generation document) {
+    auto task = read_event_command(
+        Json::parse(R"({"cmd":"listen","event":"host://close-requested","windowLabel":"main","handler":7})"));
+    ASSERT_TRUE(task.has_value());
+    std::thread worker([&] {
+      EXPECT_TRUE((*task)(CallContext{services, main_window, document}).has_value());
+    });
+    worker.join();
+  };
+
+  const auto first = main_window->listeners().generation();
+  channel.on_page_gone(*main_window);  // committed before the task ran
+  listen_on_worker(first);
+  ui.run_pending();
+  EXPECT_FALSE(channel.on_window_event(*main_window, window_event::CloseRequested{}));
+
+  const auto second = main_window->listeners().generation();
+  listen_on_worker(second);
+  channel.on_page_gone(*main_window);  // committed before the loop ran the script
+  ui.run_pending();
+  EXPECT_FALSE(channel.on_window_event(*main_window, window_event::CloseRequested{}));
+  EXPECT_TRUE(main_host.scripts.empty()) << "no registration reaches the page that followed";
+
+  listen_on_worker(main_window->listeners().generation());
+  ui.run_pending();
+  EXPECT_TRUE(channel.on_window_event(*main_window, window_event::CloseRequested{}))
+      << "the live page's hold holds";
 }
 
 TEST_F(EventModule, AFailedHandOverRegistersNothing) {

@@ -1,0 +1,158 @@
+// A window that gets its page back: holds that end with their document,
+// reloads after the web process ends, and the problem page when the
+// service cannot be reached.
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "support/e2e_test.hpp"
+#include "support/screen.hpp"
+
+namespace qovra::e2e {
+namespace {
+
+// The problem page's button and background in the light theme.
+constexpr std::uint32_t kButtonLight = 0x2457e0;
+constexpr std::uint32_t kPageLight = 0xf4f6fb;
+
+// The web processes the program runs now.
+std::set<pid_t> web_processes(pid_t app) {
+  std::set<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == app && comm.starts_with("WebKitWebProces")) out.insert(static_cast<pid_t>(std::stoi(name)));
+  }
+  return out;
+}
+
+class RecoveryTest : public E2eTest {
+ protected:
+  // Ends every web process of the program as the kernel's OOM killer would.
+  void kill_web_processes() {
+    auto pids = web_processes(app_->pid());
+    ASSERT_FALSE(pids.empty()) << "no web process found";
+    for (pid_t pid : pids) kill(pid, SIGKILL);
+  }
+
+  // Waits until the window shows the problem page (its button on its
+  // background) and answers where the button is, in window coordinates.
+  std::optional<Point> wait_problem_page(std::chrono::milliseconds timeout = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      Capture shown = capture(main_window());
+      auto button = shown.centre_of(kButtonLight);
+      if (button && shown.count(kButtonLight) > 1000 &&
+          shown.count(kPageLight) > shown.width * shown.height / 2)
+        return button;
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(100ms);  // the screen has nothing to wait on
+    }
+  }
+
+  void click(Point in_window) {
+    Rect at = x_->geometry(main_window());
+    x_->click_at(at.x + in_window.x, at.y + in_window.y);
+  }
+};
+
+// A hold made by a page ends with that page, however the page goes; the
+// live page's own hold still holds.
+TEST_F(RecoveryTest, AHoldMadeBeforeThePageWentNoLongerKeepsTheWindowOpen) {
+  for (const char* step : {"reload", "navigate", "kill"}) {
+    SCOPED_TRACE(step);
+    app_server_->set_root("page_gone.html", std::string("step=") + step + "; Path=/");
+    window_.reset();
+    app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+    report("listening");
+    if (std::string(step) == "kill") kill_web_processes();
+    Json fresh = report("fresh");
+    if (std::string(step) == "navigate") {
+      EXPECT_EQ(fresh["address"], kAppOrigin + "/page_gone.html?another");
+    }
+
+    x_->request_close(main_window());
+    Json held = report("held");
+    EXPECT_EQ(held["released"]["ok"], nullptr) << "the live page's hold kept the window open";
+    EXPECT_TRUE(app_->running());
+    close_and_expect_exit();
+    EXPECT_TRUE(reports_.all("old-page-heard").empty());
+    std::filesystem::remove_all(data_home_);  // the next step starts without the "held" cookie
+  }
+}
+
+TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOnTheProblemPage) {
+  app_server_->set_root("loaded.html", "session=kept; Path=/; Max-Age=3600");
+  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  EXPECT_EQ(report("loaded")["cookie"], "session=kept");
+  app_server_->set_root("loaded.html");
+
+  kill_web_processes();
+  EXPECT_EQ(report("loaded")["cookie"], "session=kept") << "reloaded by itself, logged in";
+  EXPECT_EQ(app_server_->requests().back().cookie, "session=kept");
+  EXPECT_TRUE(app_->wait_output("the web process crashed; reloading " + kAppOrigin + "/", 5s))
+      << app_->output();
+
+  // Two more ends in a row are a crash loop.
+  kill_web_processes();
+  report("loaded");
+  kill_web_processes();
+  EXPECT_TRUE(app_->wait_output("crashed 3 times within 30 s; showing the problem page", 10s))
+      << app_->output();
+  auto button = wait_problem_page();
+  ASSERT_TRUE(button) << "no problem page on screen";
+
+  click(*button);
+  EXPECT_EQ(report("loaded")["cookie"], "session=kept") << "the button reloads the page";
+  close_and_expect_exit();
+}
+
+TEST_F(RecoveryTest, AServiceDownAtStartShowsTheProblemPageUntilItComesBack) {
+  app_server_.reset();
+  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  EXPECT_TRUE(app_->wait_output("loading " + kAppOrigin + "/ failed (Could not connect", 30s))
+      << app_->output();
+  ASSERT_TRUE(wait_problem_page()) << "no problem page on screen";
+
+  // The automatic tries come after 2 s, 4 s, 8 s... The server comes back
+  // with at least 8 s to go before the next one.
+  EXPECT_TRUE(app_->wait_output("next try in 8 s", 30s)) << app_->output();
+  app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
+  app_server_->set_root("loaded.html");
+  auto button = wait_problem_page();
+  ASSERT_TRUE(button);
+  click(*button);
+  EXPECT_TRUE(reports_.take("loaded", 5s)) << "the button tries at once";
+  close_and_expect_exit();
+}
+
+TEST_F(RecoveryTest, TheServiceComingBackBringsThePageBackWithoutInput) {
+  app_server_.reset();
+  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  ASSERT_TRUE(wait_problem_page()) << app_->output();
+  app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
+  app_server_->set_root("loaded.html");
+  // Within the longest wait between two tries.
+  EXPECT_TRUE(reports_.take("loaded", 65s)) << app_->output();
+  close_and_expect_exit();
+}
+
+}  // namespace
+}  // namespace qovra::e2e
