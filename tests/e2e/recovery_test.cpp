@@ -158,16 +158,18 @@ TEST_F(RecoveryTest, ARefusedCertificateShowsTheProblemPageAndNeverThePage) {
   const auto key = root_ / "key.pem";
   const auto certificate = root_ / "certificate.pem";
   AppProcess make("/usr/bin/openssl", environment(),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.3", "-keyout",
-                   key.string(), "-out", certificate.string()});
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.3",
+                   "-keyout", key.string(), "-out", certificate.string()});
   ASSERT_EQ(make.wait_exit(30s), 0) << make.output();
   const std::string address = "127.0.0.3:" + std::to_string(kPort);
-  AppProcess tls("/usr/bin/openssl", environment(),
-                 {"s_server", "-accept", address, "-cert", certificate.string(), "-key", key.string(), "-www"});
+  AppProcess tls(
+      "/usr/bin/openssl", environment(),
+      {"s_server", "-accept", address, "-cert", certificate.string(), "-key", key.string(), "-www"});
   ASSERT_TRUE(tls.wait_output("ACCEPT", 10s)) << tls.output();
 
   launch("go_tls.html");
-  EXPECT_TRUE(app_->wait_output("the certificate of https://" + address + "/ was refused", 30s)) << app_->output();
+  EXPECT_TRUE(app_->wait_output("the certificate of https://" + address + "/ was refused", 30s))
+      << app_->output();
   ASSERT_TRUE(wait_problem_page()) << "no problem page on screen";
   EXPECT_EQ(tls.output().find("GET /"), std::string::npos) << "no request went over the refused connection";
   close_and_expect_exit();
