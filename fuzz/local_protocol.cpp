@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Json::exception&) {
     fault("asset key is not UTF-8", key);
   }
-  if (key.empty() || key.starts_with('/')) fault("asset key empty or absolute", key);
+  // One leading "/" goes; "host://localhost//x" keeps the second, and misses.
+  if (key.empty()) fault("empty asset key", request.url);
 
   auto response = handler.respond(request);
   // index.html is always there to fall back to.
