@@ -99,9 +99,12 @@ void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   auto* self = static_cast<PageRecovery*>(data);
   try {
     if (event == WEBKIT_LOAD_STARTED) {
-      // Reloading the problem page may only bring the page back, so the
-      // reload becomes a load of the failed address.
-      if (!std::exchange(self->own_load_pending_, false) && self->showing_ == Showing::Problem)
+      // Reloading the problem page may only bring the problem page back, so
+      // the reload becomes a load of the failed address. Going elsewhere
+      // (back in history) is left alone.
+      const gchar* uri = webkit_web_view_get_uri(self->web_view_);
+      if (!std::exchange(self->own_load_pending_, false) && self->showing_ == Showing::Problem &&
+          uri != nullptr && self->failed_address_ == uri)
         self->retry(nullptr);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
       if (self->page_gone_) self->page_gone_();
