@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/gtk/border_resize.hpp"
+#include "host/gtk/download_manager.hpp"
 #include "host/gtk/uri_scheme.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"
@@ -103,7 +104,11 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                            "user-content-manager", content_.get(), "settings", settings, nullptr));
   g_object_unref(settings);
-  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(web_view_));
+  // Bars laid over the web view leave its size, and the window's, alone.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(web_view_));
+  gtk_container_add(GTK_CONTAINER(window_.get()), overlay);
+  downloads_ = std::make_unique<DownloadManager>(context_.get(), GTK_OVERLAY(overlay));
   if (description.icon != nullptr && description.icon->width != 0) {
     GdkPixbuf* icon = icon_pixbuf(*description.icon);
     gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
@@ -125,6 +130,10 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   });
 
   gtk_widget_show_all(window_.get());
+  // What later notices are compared with: the window may be shown where it
+  // was placed without any configure notice for it.
+  last_size_ = inner_size();
+  last_position_ = outer_position();
   webkit_web_view_load_uri(web_view_, description.start_url.c_str());
   // Focus on creation: the window is always created focused.
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
@@ -242,6 +251,7 @@ void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
   self->web_view_ = nullptr;
   self->drop_target_.reset();
   self->recovery_.reset();
+  self->downloads_.reset();
   try {
     self->report(window_event::Destroyed{});
   } catch (...) {

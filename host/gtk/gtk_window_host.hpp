@@ -16,6 +16,8 @@
 
 namespace qovra::gtk {
 
+class DownloadManager;
+
 class GtkWindowHost final : public WindowHost {
  public:
   // Builds the window and its web view, shows the window and starts the
@@ -76,6 +78,7 @@ class GtkWindowHost final : public WindowHost {
   bool focused_ = false;
   std::unique_ptr<DropTarget> drop_target_;
   std::unique_ptr<PageRecovery> recovery_;
+  std::unique_ptr<DownloadManager> downloads_;
   ThemeWatch::Subscription theme_subscription_;
   SignalConnections signals_;
 };

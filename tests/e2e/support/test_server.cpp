@@ -68,6 +68,25 @@ TestServer::TestServer(const char* host, ReportBox& reports)
     response.set_header("Access-Control-Allow-Origin", "*");
     response.set_content("{}", "application/json");
   });
+  server_->Get(R"(/download/([^/]+))", [](const httplib::Request& request, httplib::Response& response) {
+    std::size_t size = request.has_param("size") ? std::stoul(request.get_param_value("size")) : 1000;
+    response.set_header("Content-Disposition", "attachment; filename=\"" + std::string(request.matches[1]) + "\"");
+    response.set_content(download_body(size), "application/octet-stream");
+  });
+  server_->Get(R"(/cut/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+    constexpr std::size_t kAnnounced = 4 << 20;
+    response.set_header("Content-Disposition", "attachment; filename=\"" + std::string(request.matches[1]) + "\"");
+    response.set_content_provider(kAnnounced, "application/octet-stream",
+                                  [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset < kAnnounced / 2) {
+                                      std::string half = download_body(kAnnounced / 2);
+                                      return sink.write(half.data(), half.size());
+                                    }
+                                    std::unique_lock lock(mutex_);
+                                    cut_.wait_for(lock, 60s, [&] { return cutting_; });
+                                    return false;  // the connection ends short of its length
+                                  });
+  });
   server_->Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
     std::string name = request.matches[1];
     std::string cookie;
@@ -96,6 +115,7 @@ TestServer::TestServer(const char* host, ReportBox& reports)
 }
 
 TestServer::~TestServer() {
+  cut_downloads();
   server_->stop();
   thread_.join();
 }
@@ -104,6 +124,20 @@ void TestServer::set_root(std::string page, std::string set_cookie) {
   std::lock_guard lock(mutex_);
   root_ = std::move(page);
   set_cookie_ = std::move(set_cookie);
+}
+
+std::string TestServer::download_body(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7919) >> 3);
+  return body;
+}
+
+void TestServer::cut_downloads() {
+  {
+    std::lock_guard lock(mutex_);
+    cutting_ = true;
+  }
+  cut_.notify_all();
 }
 
 std::vector<RequestRecord> TestServer::requests() const {

@@ -68,6 +68,11 @@ class TestServer {
   // The page file served for "/" (and its Set-Cookie header, if any).
   void set_root(std::string page, std::string set_cookie = {});
   std::vector<RequestRecord> requests() const;
+  // The bytes /download/<name> serves as an attachment named <name>.
+  static std::string download_body(std::size_t size);
+  // /cut/<name> sends half of its announced body and then waits for this
+  // before it drops the connection.
+  void cut_downloads();
 
  private:
   ReportBox& reports_;
@@ -77,6 +82,8 @@ class TestServer {
   std::string root_ = "index.html";
   std::string set_cookie_;
   std::vector<RequestRecord> requests_;
+  std::condition_variable cut_;
+  bool cutting_ = false;
 };
 
 }  // namespace qovra::e2e

@@ -1,0 +1,243 @@
+#include "host/gtk/download_strip.hpp"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+
+namespace qovra::gtk {
+
+namespace {
+
+constexpr guint kHideAfterSeconds = 8;
+constexpr const char* kStyle =
+    ".qovra-downloads { background-color: @theme_bg_color; border-top: 1px solid @borders;"
+    " padding: 4px 8px; box-shadow: 0 -1px 4px alpha(black, 0.15); }"
+    ".qovra-downloads .failed { color: @error_color; }";
+
+std::string file_uri(const std::filesystem::path& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string out = uri != nullptr ? uri : "";
+  g_free(uri);
+  return out;
+}
+
+void open_with_default(const std::string& uri) {
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
+    g_printerr("cannot open %s: %s\n", uri.c_str(), error.message());
+}
+
+void on_show_items(GObject* bus, GAsyncResult* result, gpointer data) noexcept {
+  auto* folder = static_cast<std::string*>(data);
+  GErrorPtr error;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out());
+  if (reply != nullptr)
+    g_variant_unref(reply);
+  else
+    open_with_default(*folder);
+  delete folder;
+}
+
+// The file manager selects the file when it offers the common D-Bus
+// interface for it; otherwise the folder opens in the default handler.
+void show_in_folder(const std::filesystem::path& file) {
+  std::string folder = file_uri(file.parent_path());
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) {
+    open_with_default(folder);
+    return;
+  }
+  std::string uri = file_uri(file);
+  const gchar* uris[] = {uri.c_str(), nullptr};
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_show_items, new std::string(folder));
+}
+
+}  // namespace
+
+class DownloadStrip::Line {
+ public:
+  Line(const std::string& name, std::function<void()> cancel) : cancel_(std::move(cancel)) {
+    row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    name_ = gtk_label_new(name.c_str());
+    gtk_label_set_ellipsize(GTK_LABEL(name_), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_max_width_chars(GTK_LABEL(name_), 48);
+    gtk_label_set_xalign(GTK_LABEL(name_), 0);
+    bar_ = gtk_progress_bar_new();
+    gtk_widget_set_size_request(bar_, 160, -1);
+    gtk_widget_set_valign(bar_, GTK_ALIGN_CENTER);
+    status_ = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(status_), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(status_), PANGO_ELLIPSIZE_END);
+    cancel_button_ = gtk_button_new_with_label("Cancel");
+    open_ = gtk_button_new_with_label("Open");
+    folder_ = gtk_button_new_with_label("Show in folder");
+    gtk_box_pack_start(GTK_BOX(row), name_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), bar_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), status_, TRUE, TRUE, 0);
+    for (GtkWidget* button : {cancel_button_, open_, folder_}) {
+      gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+      gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
+    }
+    gtk_widget_show_all(row);
+    gtk_widget_hide(open_);
+    gtk_widget_hide(folder_);
+    signals_.connect(cancel_button_, "clicked", G_CALLBACK(on_cancel), this);
+    signals_.connect(open_, "clicked", G_CALLBACK(on_open), this);
+    signals_.connect(folder_, "clicked", G_CALLBACK(on_folder), this);
+  }
+
+  void progress(double fraction, const std::string& detail) {
+    if (fraction < 0)
+      gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar_));
+    else
+      gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_), std::clamp(fraction, 0.0, 1.0));
+    gtk_label_set_text(GTK_LABEL(status_), detail.c_str());
+  }
+
+  void settle(const std::string& status, const std::filesystem::path* file) {
+    running = false;
+    gtk_widget_hide(bar_);
+    gtk_widget_hide(cancel_button_);
+    gtk_label_set_text(GTK_LABEL(status_), status.c_str());
+    if (file != nullptr) {
+      file_ = *file;
+      gtk_label_set_text(GTK_LABEL(name_), file->filename().c_str());
+      gtk_widget_show(open_);
+      gtk_widget_show(folder_);
+    } else {
+      gtk_style_context_add_class(gtk_widget_get_style_context(status_), "failed");
+    }
+  }
+
+  GtkWidget* row;  // owned by the strip's box
+  bool running = true;
+
+ private:
+  static void on_cancel(GtkButton*, gpointer data) noexcept {
+    auto* self = static_cast<Line*>(data);
+    try {
+      if (self->running && self->cancel_) self->cancel_();
+    } catch (...) {
+    }
+  }
+  static void on_open(GtkButton*, gpointer data) noexcept {
+    try {
+      open_with_default(file_uri(static_cast<Line*>(data)->file_));
+    } catch (...) {
+    }
+  }
+  static void on_folder(GtkButton*, gpointer data) noexcept {
+    try {
+      show_in_folder(static_cast<Line*>(data)->file_);
+    } catch (...) {
+    }
+  }
+
+  std::function<void()> cancel_;
+  GtkWidget* name_;
+  GtkWidget* bar_;
+  GtkWidget* status_;
+  GtkWidget* cancel_button_;
+  GtkWidget* open_;
+  GtkWidget* folder_;
+  std::filesystem::path file_;
+  SignalConnections signals_;
+};
+
+DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
+  revealer_ = gtk_revealer_new();
+  gtk_revealer_set_transition_type(GTK_REVEALER(revealer_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
+  gtk_widget_set_valign(revealer_, GTK_ALIGN_END);
+  gtk_widget_set_halign(revealer_, GTK_ALIGN_FILL);
+
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qovra-downloads");
+  // For the lines' labels too, which a provider on the bar alone misses.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(overlay)), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  lines_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
+  gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
+  gtk_widget_set_tooltip_text(close, "Close");
+  gtk_widget_set_valign(close, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(bar), lines_, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(bar), close, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(revealer_), bar);
+  gtk_widget_show_all(bar);
+  gtk_overlay_add_overlay(overlay, revealer_);
+  gtk_widget_show(revealer_);
+  signals_.connect(close, "clicked", G_CALLBACK(on_close), this);
+  g_object_unref(css);
+}
+
+DownloadStrip::~DownloadStrip() {
+  if (hide_timer_ != 0) g_source_remove(hide_timer_);
+}
+
+DownloadStrip::Line* DownloadStrip::add(const std::string& name, std::function<void()> cancel) {
+  if (hide_timer_ != 0) {
+    g_source_remove(hide_timer_);
+    hide_timer_ = 0;
+  }
+  auto& line = all_.emplace_back(std::make_unique<Line>(name, std::move(cancel)));
+  gtk_box_pack_start(GTK_BOX(lines_), line->row, FALSE, FALSE, 0);
+  gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
+  return line.get();
+}
+
+void DownloadStrip::progress(Line* line, double fraction, const std::string& detail) {
+  line->progress(fraction, detail);
+}
+
+void DownloadStrip::done(Line* line, const std::filesystem::path& file) {
+  line->settle("Done", &file);
+  schedule_hide();
+}
+
+void DownloadStrip::failed(Line* line, const std::string& why) {
+  line->settle(why, nullptr);
+  schedule_hide();
+}
+
+void DownloadStrip::schedule_hide() {
+  bool running = std::any_of(all_.begin(), all_.end(), [](const auto& line) { return line->running; });
+  if (running) return;
+  if (hide_timer_ != 0) g_source_remove(hide_timer_);
+  hide_timer_ = g_timeout_add_seconds(kHideAfterSeconds, on_hide_timeout, this);
+}
+
+void DownloadStrip::hide() {
+  gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
+  // Finished lines go; running ones stay for the next time the strip shows.
+  for (auto it = all_.begin(); it != all_.end();) {
+    if ((*it)->running) {
+      ++it;
+      continue;
+    }
+    gtk_widget_destroy((*it)->row);
+    it = all_.erase(it);
+  }
+}
+
+void DownloadStrip::on_close(GtkButton*, gpointer data) noexcept {
+  try {
+    static_cast<DownloadStrip*>(data)->hide();
+  } catch (...) {
+  }
+}
+
+gboolean DownloadStrip::on_hide_timeout(gpointer data) noexcept {
+  auto* self = static_cast<DownloadStrip*>(data);
+  self->hide_timer_ = 0;
+  try {
+    self->hide();
+  } catch (...) {
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace qovra::gtk

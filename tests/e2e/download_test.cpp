@@ -1,0 +1,84 @@
+// Downloads in the real window: into the user's download folder, never over
+// a file that is already there, and nothing left of one that fails.
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "support/e2e_test.hpp"
+#include "support/screenshot.hpp"
+
+namespace qovra::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DownloadTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    folder_ = root_ / "home" / "Saved files";
+    fs::create_directories(config_home_);
+    std::ofstream(config_home_ / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved files\"\n";
+  }
+
+  // The names in the download folder, once `done` holds for them.
+  std::set<std::string> wait_names(const std::function<bool(const std::set<std::string>&)>& done) {
+    std::set<std::string> names;
+    for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+      names.clear();
+      std::error_code ignored;
+      for (const auto& entry : fs::directory_iterator(folder_, ignored)) names.insert(entry.path().filename());
+      if (done(names)) return names;
+      // Files have no event to wait on across processes; look again soon.
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the download folder never got there; output:\n" << app_->output();
+    return names;
+  }
+
+  static std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(DownloadTest, ATakenNameIsKeptByteForByteAndEachDownloadGetsTheNextNumber) {
+  fs::create_directories(folder_);
+  const std::string mine = "the user's own notes, not to be touched\n";
+  std::ofstream(folder_ / "report.txt") << mine;
+
+  launch("download_twice.html");
+  auto names = wait_names([](const auto& n) { return n.size() == 3 && !n.begin()->starts_with("."); });
+  EXPECT_EQ(names, (std::set<std::string>{"report.txt", "report (1).txt", "report (2).txt"}));
+  EXPECT_EQ(contents(folder_ / "report.txt"), mine);
+  const std::string body = TestServer::download_body(300000);
+  EXPECT_TRUE(contents(folder_ / "report (1).txt") == body);
+  EXPECT_TRUE(contents(folder_ / "report (2).txt") == body);
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS")) save_screenshot(fs::path(shots) / "downloads.png");
+  close_and_expect_exit();
+}
+
+TEST_F(DownloadTest, ADownloadCutOffHalfWayLeavesNoFileAndShowsAsFailed) {
+  launch("download_cut.html");
+  // The folder did not exist: the program made it, and the download writes
+  // to hidden partial files of its own there until it ends.
+  auto names = wait_names([](const auto& n) { return !n.empty(); });
+  for (const auto& name : names) EXPECT_TRUE(name.starts_with(".")) << name;
+
+  app_server_->cut_downloads();
+  EXPECT_TRUE(app_->wait_output("download failed: big.bin", 30s)) << app_->output();
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS")) save_screenshot(fs::path(shots) / "download-failed.png");
+  EXPECT_TRUE(wait_names([](const auto& n) { return n.empty(); }).empty());
+  close_and_expect_exit();
+}
+
+}  // namespace
+}  // namespace qovra::e2e
