@@ -91,8 +91,9 @@ std::string safe_file_name(std::string_view suggested) {
   if (name.size() <= kMaxFileNameBytes) return name;
 
   std::size_t ext = extension_start(name);
-  std::string_view extension =
-      ext != std::string::npos && name.size() - ext <= kMaxKeptExtension ? std::string_view(name).substr(ext) : "";
+  std::string_view extension = ext != std::string::npos && name.size() - ext <= kMaxKeptExtension
+                                   ? std::string_view(name).substr(ext)
+                                   : "";
   std::string shortened(cut(std::string_view(name).substr(0, name.size() - extension.size()),
                             kMaxFileNameBytes - extension.size()));
   while (!shortened.empty() && space(shortened.back())) shortened.pop_back();

@@ -41,11 +41,12 @@ void DownloadManager::fail(Download* d, const std::string& why) {
   g_printerr("download failed: %s: %s\n", d->name.c_str(), why.c_str());
 }
 
-void DownloadManager::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) noexcept {
+void DownloadManager::on_download_started(WebKitWebContext*, WebKitDownload* download,
+                                          gpointer data) noexcept {
   auto* self = static_cast<DownloadManager*>(data);
   try {
-    auto& d = self->running_.emplace_back(
-        std::make_unique<Download>(Download{self, GObjectPtr<WebKitDownload>::ref(download), {}, {}, {}, {}, {}}));
+    auto& d = self->running_.emplace_back(std::make_unique<Download>(
+        Download{self, GObjectPtr<WebKitDownload>::ref(download), {}, {}, {}, {}, {}}));
     Download* raw = d.get();
     d->signals.connect(download, "decide-destination", G_CALLBACK(on_decide_destination), raw);
     d->signals.connect(download, "received-data", G_CALLBACK(on_received_data), raw);
@@ -56,7 +57,8 @@ void DownloadManager::on_download_started(WebKitWebContext*, WebKitDownload* dow
   }
 }
 
-gboolean DownloadManager::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) noexcept {
+gboolean DownloadManager::on_decide_destination(WebKitDownload* download, gchar* suggested,
+                                                gpointer data) noexcept {
   auto* d = static_cast<Download*>(data);
   try {
     d->name = safe_file_name(suggested != nullptr ? suggested : "");

@@ -50,8 +50,9 @@ void show_in_folder(const std::filesystem::path& file) {
   std::string uri = file_uri(file);
   const gchar* uris[] = {uri.c_str(), nullptr};
   g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_show_items, new std::string(folder));
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_show_items,
+                         new std::string(folder));
 }
 
 }  // namespace
@@ -157,8 +158,8 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
   // For the lines' labels too, which a provider on the bar alone misses.
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(overlay)), GTK_STYLE_PROVIDER(css),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(overlay)),
+                                            GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   lines_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
   gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);

@@ -28,10 +28,12 @@ class DownloadTest : public E2eTest {
   // The names in the download folder, once `done` holds for them.
   std::set<std::string> wait_names(const std::function<bool(const std::set<std::string>&)>& done) {
     std::set<std::string> names;
-    for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline;) {
       names.clear();
       std::error_code ignored;
-      for (const auto& entry : fs::directory_iterator(folder_, ignored)) names.insert(entry.path().filename());
+      for (const auto& entry : fs::directory_iterator(folder_, ignored))
+        names.insert(entry.path().filename());
       if (done(names)) return names;
       // Files have no event to wait on across processes; look again soon.
       std::this_thread::sleep_for(50ms);
@@ -62,7 +64,8 @@ TEST_F(DownloadTest, ATakenNameIsKeptByteForByteAndEachDownloadGetsTheNextNumber
   const std::string body = TestServer::download_body(300000);
   EXPECT_TRUE(contents(folder_ / "report (1).txt") == body);
   EXPECT_TRUE(contents(folder_ / "report (2).txt") == body);
-  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS")) save_screenshot(fs::path(shots) / "downloads.png");
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(fs::path(shots) / "downloads.png");
   close_and_expect_exit();
 }
 
@@ -75,7 +78,8 @@ TEST_F(DownloadTest, ADownloadCutOffHalfWayLeavesNoFileAndShowsAsFailed) {
 
   app_server_->cut_downloads();
   EXPECT_TRUE(app_->wait_output("download failed: big.bin", 30s)) << app_->output();
-  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS")) save_screenshot(fs::path(shots) / "download-failed.png");
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(fs::path(shots) / "download-failed.png");
   EXPECT_TRUE(wait_names([](const auto& n) { return n.empty(); }).empty());
   close_and_expect_exit();
 }

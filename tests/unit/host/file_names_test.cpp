@@ -15,12 +15,17 @@ TEST(FileNames, SuggestedNamesBecomePlainSafeNames) {
       {"..", "download"},
       {"", "download"},
       {" . .hidden ", "hidden"},
-      {"a\nb\x7f" "c.txt", "a_b_c.txt"},
-      {"\xC2\x85x", "_x"},                                    // C1 control
-      {"bad\xFF\xC0\xAF.txt", "bad___.txt"},                  // invalid, overlong
-      {"\xED\xA0\x80.txt", "___.txt"},                       // surrogate
-      {"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"},          // right-to-left override
-      {"\xC3\xBC" "ber na\xC3\xAFve.txt", "\xC3\xBC" "ber na\xC3\xAFve.txt"},
+      {"a\nb\x7f"
+       "c.txt",
+       "a_b_c.txt"},
+      {"\xC2\x85x", "_x"},                            // C1 control
+      {"bad\xFF\xC0\xAF.txt", "bad___.txt"},          // invalid, overlong
+      {"\xED\xA0\x80.txt", "___.txt"},                // surrogate
+      {"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"},  // right-to-left override
+      {"\xC3\xBC"
+       "ber na\xC3\xAFve.txt",
+       "\xC3\xBC"
+       "ber na\xC3\xAFve.txt"},
       {"\xF0\x9F\x98\x80.png", "\xF0\x9F\x98\x80.png"},
       {"trailing.dots...", "trailing.dots..."},
   };
