@@ -11,7 +11,8 @@ packages=(
   libboost1.81-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool dbus-x11 at-spi2-core
-  libx11-dev libxtst-dev python3
+  libx11-dev libxtst-dev x11-utils python3
+  desktop-file-utils appstream lintian
   chromium nodejs
   clang libclang-rt-14-dev
 )

@@ -1,6 +1,7 @@
-// Build tool: renders an SVG file into a square image of straight
-// (not premultiplied) 8-bit RGBA, rows top to bottom, and writes the raw
-// bytes. Usage: qovra-render-icon <input.svg> <side> <output.rgba>
+// Build tool: renders an SVG file into a square image and writes it either
+// as raw straight (not premultiplied) 8-bit RGBA, rows top to bottom, or, for
+// an output name ending in ".png", as a PNG file.
+// Usage: qovra-render-icon <input.svg> <side> <output.rgba|output.png>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -54,7 +55,7 @@ std::vector<std::uint8_t> to_straight_rgba(cairo_surface_t* surface, int side) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return die("usage: qovra-render-icon <input.svg> <side> <output.rgba>");
+  if (argc != 4) return die("usage: qovra-render-icon <input.svg> <side> <output.rgba|output.png>");
   const int side = std::atoi(argv[2]);
   if (side <= 0) return die("side must be a positive number");
 
@@ -76,6 +77,14 @@ int main(int argc, char** argv) {
     return die(std::string("cannot render ") + argv[1] + ": " + why);
   }
   cairo_surface_flush(surface.get());
+
+  const std::string output = argv[3];
+  if (output.size() > 4 && output.compare(output.size() - 4, 4, ".png") == 0) {
+    const cairo_status_t status = cairo_surface_write_to_png(surface.get(), argv[3]);
+    if (status != CAIRO_STATUS_SUCCESS)
+      return die("cannot write " + output + ": " + cairo_status_to_string(status));
+    return EXIT_SUCCESS;
+  }
 
   const std::vector<std::uint8_t> rgba = to_straight_rgba(surface.get(), side);
   std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(argv[3], "wb"), &std::fclose);

@@ -28,9 +28,14 @@ class GtkPlatform final : public Platform {
   }
 
   Result<void> create_event_loop(const std::string& program_name) override {
+    // Both halves of the X window class, and the Wayland application id,
+    // are the desktop entry's name, so launchers and task bars match the
+    // window to its entry and icon. GTK's start-up sets the class to the
+    // capitalised program name, so ours follows it.
     g_set_prgname(program_name.c_str());
     // No command-line options of our own, and GTK's are not wanted either.
     if (!gtk_init_check(nullptr, nullptr)) return fail("the display cannot be opened");
+    gdk_set_program_class(program_name.c_str());
     dispatcher_ = std::make_unique<gtk::GlibUiDispatcher>();
     theme_ = std::make_unique<gtk::ThemeWatch>();
     loop_ = g_main_loop_new(nullptr, FALSE);
@@ -40,7 +45,8 @@ class GtkPlatform final : public Platform {
   UiDispatcher& ui() override { return *dispatcher_; }
   ShellOpener& opener() override { return opener_; }
 
-  Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description, WindowCallbacks callbacks) override {
+  Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description,
+                                                    WindowCallbacks callbacks) override {
     auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_);
     if (!host) return Unexpected(std::move(host).error());
     return std::unique_ptr<WindowHost>(std::move(*host));

@@ -10,10 +10,12 @@ void E2eTest::SetUp() {
   root_ = pattern;
   data_home_ = root_ / "data";
   config_home_ = root_ / "config";
-  for (const char* dir : {"home", "config", "cache", "runtime"}) std::filesystem::create_directories(root_ / dir);
+  for (const char* dir : {"home", "config", "cache", "runtime"})
+    std::filesystem::create_directories(root_ / dir);
   std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
-  session_bus_ = std::make_unique<AppProcess>(
-      "/usr/bin/dbus-daemon", Environment{}, std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+  session_bus_ =
+      std::make_unique<AppProcess>("/usr/bin/dbus-daemon", Environment{},
+                                   std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
   ASSERT_TRUE(session_bus_->wait_output("\n", 10s)) << session_bus_->output();
   session_bus_address_ = session_bus_->output().substr(0, session_bus_->output().find('\n'));
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
@@ -56,7 +58,7 @@ AppProcess& E2eTest::launch(const std::string& page, const Environment& changes)
   Environment env = environment();
   for (const auto& [name, value] : changes) env[name] = value;
   window_.reset();
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, env);
+  app_ = std::make_unique<AppProcess>(program_, env);
   return *app_;
 }
 

@@ -37,6 +37,8 @@ class E2eTest : public ::testing::Test {
   // with 0.
   void close_and_expect_exit();
 
+  // The program launch() starts: the build's own unless a test says.
+  std::string program_ = QOVRA_E2E_APP;
   std::filesystem::path root_;
   // A session bus of the test's own, as a desktop session has; without one
   // the engine would start a bus for the whole display.
