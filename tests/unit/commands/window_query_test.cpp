@@ -173,11 +173,14 @@ TEST_F(WindowQueries, ConcurrentQueriesEachGetTheirOwnAnswer) {
     pending.emplace_back(start(R"({"cmd":"manage","data":{"cmd":{"type":"isFocused"}}})"), true);
     pending.emplace_back(start(R"({"cmd":"manage","data":{"cmd":{"type":"title"}}})"), "QovraChat");
   }
-  for (auto& [future, expected] : pending) {
+  // Not a structured binding: clang 14, which builds the sanitizer runs,
+  // cannot capture one in a lambda.
+  for (auto& entry : pending) {
+    auto& future = entry.first;
     ASSERT_TRUE(fixture.ui.run_until([&] { return future.wait_for(0s) == std::future_status::ready; }));
     auto answer = future.get();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, expected);
+    EXPECT_EQ(*answer, entry.second);
   }
 }
 
