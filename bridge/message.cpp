@@ -210,6 +210,9 @@ class StrictReader {
 }  // namespace
 
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text) {
+  if (text.size() > kMaxMessageBytes)
+    return Unexpected("message of " + std::to_string(text.size()) + " bytes is longer than the limit of " +
+                      std::to_string(kMaxMessageBytes) + " bytes");
   Json root;
   StrictReader reader(root, text);
   if (!Json::sax_parse(text.begin(), text.end(), &reader))

@@ -2,6 +2,7 @@
 // One message as the page posts it, and the strict reader that turns the
 // posted text into it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@
 #include "bridge/reply.hpp"
 
 namespace qovra {
+
+// Longer texts are refused unread. Event payloads of several megabytes fit
+// with room for escapes; reading one message this long keeps the UI thread
+// busy for tens of milliseconds, not seconds, and its tree in memory small.
+inline constexpr std::size_t kMaxMessageBytes = 16 * 1024 * 1024;
 
 struct BridgeMessage {
   std::string cmd;
@@ -25,8 +31,9 @@ struct BridgeMessage {
 };
 
 // Any thread. Reads `text` as one JSON object. The error is the reader's own
-// message: a syntax error with its line and column, a repeated top-level
-// field, a missing field or a value of the wrong type.
+// message: a text over kMaxMessageBytes (not read at all), a syntax error
+// with its line and column, a repeated top-level field, a missing field or a
+// value of the wrong type.
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
 
 }  // namespace qovra

@@ -32,7 +32,8 @@ TEST_F(BridgeTest, EveryModuleAnswersTheServicePage) {
             "shell error: failed to open: Scoped command argument at position 0 was found, but failed regex "
             "validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+");
   EXPECT_EQ(r["shellExecute"]["err"], refusal("shell > execute or shell > sidecar"));
-  EXPECT_EQ(r["fs"]["err"], "The `Fs` module is not enabled. You must enable one of its APIs in the allowlist.");
+  EXPECT_EQ(r["fs"]["err"],
+            "The `Fs` module is not enabled. You must enable one of its APIs in the allowlist.");
   EXPECT_TRUE(r["listenId"].is_number_unsigned());
   EXPECT_EQ(r["event"], (Json{{"event", "ping"}, {"windowLabel", "main"}, {"payload", {{"n", 1}}}}));
 }
@@ -60,12 +61,30 @@ TEST_F(BridgeTest, NoSubFrameReachesTheBridge) {
 
   for (const Json* frame : {&cross, &same}) {
     EXPECT_EQ((*frame)["ipc"], "undefined") << frame->dump();
-    EXPECT_EQ((*frame)["handler"], "undefined") << "no message handler is visible in a frame: " << frame->dump();
+    EXPECT_EQ((*frame)["handler"], "undefined")
+        << "no message handler is visible in a frame: " << frame->dump();
     EXPECT_EQ((*frame)["invoke"], "undefined") << frame->dump();
   }
   EXPECT_EQ(cross["topDispatch"], "refused") << "a cross-origin frame cannot dispatch on the top document";
   EXPECT_EQ(top["greet"]["ok"], "Hello, top! You've been greeted from C++!");
   EXPECT_EQ(top["leaked"], Json::array()) << "messages posted by frames must never be handled";
+}
+
+TEST_F(BridgeTest, AMessageOverTheLimitIsRefusedUnreadAndAFloodAtTheLimitLeavesQueriesAnswered) {
+  launch("bounded.html");
+  Json r = report("bounded", 90s);
+
+  constexpr std::size_t kLimit = 16 * 1024 * 1024;
+  EXPECT_EQ(r["overLength"], kLimit + 1);
+  EXPECT_EQ(r["after"]["ok"], "Hello, after! You've been greeted from C++!");
+  EXPECT_EQ(r["overSettled"], false) << "a refused message is never answered";
+  EXPECT_EQ(r["errors"], Json::array({"JSON error: message of 16777217 bytes is longer than the limit of "
+                                      "16777216 bytes"}));
+
+  EXPECT_EQ(r["floodLength"], kLimit);
+  EXPECT_EQ(r["floodAnswers"], 10) << "every text at the limit is read and answered";
+  EXPECT_EQ(r["queries"], Json(std::vector<std::string>(5, "number")));
+  for (const auto& ms : r["latencies"]) EXPECT_LT(ms.get<int>(), 1000) << "the window still answers at once";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/json_read.hpp"
+#include "bridge/message.hpp"
 #include "bridge_fixture.hpp"
 #include "commands/window/window_module.hpp"
 
@@ -41,6 +42,26 @@ TEST(Router, AnswersAMessageItCannotReadWithAConsoleErrorOnly) {
                 R"(console.error("JSON error: missing field `callback`"))",
                 R"(console.error("JSON error: invalid value: integer `-1`, expected u64"))",
                 R"(console.error("JSON error: invalid unicode code point at line 1 column 47"))",
+            }));
+}
+
+TEST(Router, RefusesAMessageOverTheLimitUnreadAndReadsOneAtIt) {
+  // The same call, padded to exactly the limit and to one byte more. The
+  // longer one is refused before reading: its ids are never seen.
+  auto call_of_size = [](std::size_t size) {
+    std::string text = R"({"cmd":"greet","callback":1,"error":2,"name":"","pad":""})";
+    text.insert(text.size() - 2, size - text.size(), ' ');
+    return text;
+  };
+  BridgeFixture bridge;
+  bridge.post(call_of_size(kMaxMessageBytes));
+  expect_reply(bridge, 1, json_text("Hello, ! You've been greeted from C++!"));
+  bridge.host.scripts.clear();
+  bridge.post(call_of_size(kMaxMessageBytes + 1));
+  EXPECT_EQ(bridge.host.scripts,
+            (std::vector<std::string>{
+                R"(console.error("JSON error: message of 16777217 bytes is longer than the limit )"
+                R"(of 16777216 bytes"))",
             }));
 }
 
