@@ -1,12 +1,12 @@
 #include "host/gtk/glib_ui_dispatcher.hpp"
 
+#include "host/gtk/script_batch.hpp"
+
 namespace qovra::gtk {
 
 namespace {
 
-gboolean dispatch_queue_source(GSource*, GSourceFunc callback, gpointer data) {
-  return callback(data);
-}
+gboolean dispatch_queue_source(GSource*, GSourceFunc callback, gpointer data) { return callback(data); }
 
 // Ready while its ready time is 0: post() sets it so, the dispatch sets it
 // back to "never" (-1) before draining.
@@ -58,6 +58,8 @@ void GlibUiDispatcher::run_queued() noexcept {
     std::lock_guard lock(mutex_);
     batch.swap(tasks_);
   }
+  // Replies finished by the workers meanwhile reach each page together.
+  ScriptBatch scripts;
   for (auto& task : batch) {
     {
       std::lock_guard lock(mutex_);

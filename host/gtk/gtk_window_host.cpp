@@ -1,6 +1,7 @@
 #include "host/gtk/gtk_window_host.hpp"
 
 #include <cmath>
+#include <memory>
 
 #include "host/gtk/border_resize.hpp"
 #include "host/gtk/download_manager.hpp"
@@ -22,11 +23,11 @@ constexpr std::string_view kMouseMove = "__WEBVIEW_MOUSE_MOVE__";
 void add_top_frame_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
   std::string text(source);
   WebKitUserScript* script =
-      world == nullptr
-          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+      world == nullptr ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                       : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                          nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -50,27 +51,30 @@ WebKitWebContext* new_context(const std::optional<std::filesystem::path>& folder
 GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
   // The configuration outlives every window, so the pixels are borrowed.
   GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
   g_bytes_unref(bytes);
   return pixbuf;
 }
 
 }  // namespace
 
-Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowDescription& description, WindowCallbacks callbacks,
-                                                             UiDispatcher& ui, ThemeWatch& theme) {
+Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowDescription& description,
+                                                             WindowCallbacks callbacks, UiDispatcher& ui,
+                                                             ThemeWatch& theme) {
   std::unique_ptr<GtkWindowHost> host(new GtkWindowHost(description, std::move(callbacks), ui, theme));
   if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
   return host;
 }
 
-GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui,
-                             ThemeWatch& theme)
+GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks,
+                             UiDispatcher& ui, ThemeWatch& theme)
     : ui_(ui),
       theme_(theme),
       reporter_(std::make_shared<Reporter>(Reporter{std::move(callbacks)})),
-      settings_(description.settings) {}
+      settings_(description.settings),
+      scripts_([this](const std::string& script) { evaluate_now(script); }) {}
 
 GtkWindowHost::~GtkWindowHost() {
   reporter_->alive = false;
@@ -98,11 +102,13 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  if (description.settings.user_agent) webkit_settings_set_user_agent(settings, description.settings.user_agent->c_str());
+  if (description.settings.user_agent)
+    webkit_settings_set_user_agent(settings, description.settings.user_agent->c_str());
 
   window_ = GObjectPtr<GtkWidget>::ref(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                           "user-content-manager", content_.get(), "settings", settings, nullptr));
+  web_view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                   "user-content-manager", content_.get(), "settings", settings, nullptr));
   g_object_unref(settings);
   // Bars laid over the web view leave its size, and the window's, alone.
   GtkWidget* overlay = gtk_overlay_new();
@@ -160,8 +166,10 @@ void GtkWindowHost::apply_window_settings(const WindowDescription& description) 
     hints.max_height = static_cast<int>(std::lround(*s.max_height));
     hint_mask |= GDK_HINT_MAX_SIZE;
   }
-  if (hint_mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
-  if (s.x && s.y) gtk_window_move(window, static_cast<int>(std::lround(*s.x)), static_cast<int>(std::lround(*s.y)));
+  if (hint_mask != 0)
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+  if (s.x && s.y)
+    gtk_window_move(window, static_cast<int>(std::lround(*s.x)), static_cast<int>(std::lround(*s.y)));
   if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(window, s.resizable);
   gtk_window_set_deletable(window, s.closable);
@@ -204,7 +212,9 @@ void GtkWindowHost::post_report(WindowEvent event) {
   });
 }
 
-void GtkWindowHost::evaluate_script(const std::string& script) {
+void GtkWindowHost::evaluate_script(const std::string& script) { scripts_.evaluate(script); }
+
+void GtkWindowHost::evaluate_now(const std::string& script) {
   if (web_view_ == nullptr) return;
   webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
@@ -311,22 +321,37 @@ void GtkWindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascrip
                                       gpointer data) noexcept {
   auto* self = static_cast<GtkWindowHost*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;  // not a text: dropped
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
   try {
-    gsize length = 0;
-    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-    std::string_view message(chars != nullptr ? chars : "", length);
-    // The two mouse notices are the host's own and never reach the bridge.
-    if (message == kLeftMouseDown || message == kMouseMove) {
-      if (self->web_view_ != nullptr)
-        on_border_notice(GTK_WINDOW(self->window_.get()), GTK_WIDGET(self->web_view_), message == kLeftMouseDown);
-    } else if (self->reporter_->alive && self->reporter_->callbacks.on_message) {
-      self->reporter_->callbacks.on_message(message);
+    // The replies to all texts of one delivery reach the page together.
+    ScriptBatch batch;
+    if (!jsc_value_is_array(value)) return self->handle_page_text(value);
+    // Texts posted together by the forwarder, in posting order.
+    GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+    auto count = static_cast<guint>(jsc_value_to_int32(length.get()));
+    for (guint i = 0; i < count; ++i) {
+      GObjectPtr<JSCValue> text(jsc_value_object_get_property_at_index(value, i));
+      self->handle_page_text(text.get());
     }
   } catch (...) {
   }
-  g_bytes_unref(bytes);
+}
+
+void GtkWindowHost::handle_page_text(JSCValue* value) noexcept {
+  if (!jsc_value_is_string(value)) return;  // not a text: dropped
+  std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(jsc_value_to_string_as_bytes(value), g_bytes_unref);
+  try {
+    gsize length = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes.get(), &length));
+    std::string_view message(chars != nullptr ? chars : "", length);
+    // The two mouse notices are the host's own and never reach the bridge.
+    if (message == kLeftMouseDown || message == kMouseMove) {
+      if (web_view_ != nullptr)
+        on_border_notice(GTK_WINDOW(window_.get()), GTK_WIDGET(web_view_), message == kLeftMouseDown);
+    } else if (reporter_->alive && reporter_->callbacks.on_message) {
+      reporter_->callbacks.on_message(message);
+    }
+  } catch (...) {
+  }
 }
 
 }  // namespace qovra::gtk

@@ -12,6 +12,7 @@
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/page_recovery.hpp"
 #include "host/gtk/platform.hpp"
+#include "host/gtk/script_batch.hpp"
 #include "host/gtk/theme_watch.hpp"
 
 namespace qovra::gtk {
@@ -22,8 +23,9 @@ class GtkWindowHost final : public WindowHost {
  public:
   // Builds the window and its web view, shows the window and starts the
   // first navigation. `ui` and `theme` must outlive the host.
-  static Result<std::unique_ptr<GtkWindowHost>> create(const WindowDescription& description, WindowCallbacks callbacks,
-                                                       UiDispatcher& ui, ThemeWatch& theme);
+  static Result<std::unique_ptr<GtkWindowHost>> create(const WindowDescription& description,
+                                                       WindowCallbacks callbacks, UiDispatcher& ui,
+                                                       ThemeWatch& theme);
   ~GtkWindowHost() override;
   GtkWindowHost(const GtkWindowHost&) = delete;
   GtkWindowHost& operator=(const GtkWindowHost&) = delete;
@@ -42,13 +44,16 @@ class GtkWindowHost final : public WindowHost {
     bool alive = true;
   };
 
-  GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui, ThemeWatch& theme);
+  GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui,
+                ThemeWatch& theme);
   Result<void> build(const WindowDescription& description);
   void apply_window_settings(const WindowDescription& description);
   void connect_signals();
   void report(const WindowEvent& event);
   void post_report(WindowEvent event);
   void focus_changed(bool focused);
+  void evaluate_now(const std::string& script);
+  void handle_page_text(JSCValue* value) noexcept;
 
   PhysicalSize inner_size() const;
   PhysicalPosition outer_position() const;
@@ -70,7 +75,7 @@ class GtkWindowHost final : public WindowHost {
   WindowSettings settings_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
-  GObjectPtr<GtkWidget> window_;  // our own reference, so the widget outlives its destruction
+  GObjectPtr<GtkWidget> window_;       // our own reference, so the widget outlives its destruction
   WebKitWebView* web_view_ = nullptr;  // owned by the window; null once destroyed
   std::optional<PhysicalSize> last_size_;
   std::optional<PhysicalPosition> last_position_;
@@ -80,6 +85,7 @@ class GtkWindowHost final : public WindowHost {
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<DownloadManager> downloads_;
   ThemeWatch::Subscription theme_subscription_;
+  ScriptQueue scripts_;
   SignalConnections signals_;
 };
 

@@ -70,6 +70,22 @@ TEST_F(BridgeTest, NoSubFrameReachesTheBridge) {
   EXPECT_EQ(top["leaked"], Json::array()) << "messages posted by frames must never be handled";
 }
 
+TEST_F(BridgeTest, CallsPostedTogetherAreEachAnsweredOnceInOrder) {
+  launch("together.html");
+  Json r = report("together");
+
+  EXPECT_EQ(r["greetsRight"], true) << r.dump();
+  EXPECT_EQ(r["order"], true) << "greetings are answered in posting order";
+  EXPECT_EQ(r["refused"]["err"],
+            "invalid args `name` for command `greet`: command greet missing required key name");
+  EXPECT_EQ(r["versions"], Json::array({"1.0.1"}));
+  EXPECT_EQ(r["errors"], Json::array({"Error: thrown by the page"}))
+      << "a callback that throws reaches the page's error handler and ends only itself";
+  // Left: the thrower's partner and the two of the page-loaded notice, which
+  // is never answered.
+  EXPECT_EQ(r["leftover"], 3) << "every other callback is gone";
+}
+
 TEST_F(BridgeTest, AMessageOverTheLimitIsRefusedUnreadAndAFloodAtTheLimitLeavesQueriesAnswered) {
   launch("bounded.html");
   Json r = report("bounded", 90s);

@@ -1,0 +1,65 @@
+#include "host/gtk/script_batch.hpp"
+
+#include <algorithm>
+
+namespace qovra::gtk {
+
+namespace {
+
+constexpr std::string_view kTryOpen = "try {";
+// The line break ends a line comment the script may close with.
+constexpr std::string_view kTryClose = "\n} catch (e) { reportError(e) }\n";
+
+// The UI thread's open batches and the queues that keep scripts meanwhile,
+// in the order they started keeping them.
+thread_local int open_batches = 0;
+thread_local std::vector<ScriptQueue*> waiting_queues;
+
+}  // namespace
+
+ScriptBatch::ScriptBatch() noexcept { ++open_batches; }
+
+ScriptBatch::~ScriptBatch() {
+  if (--open_batches > 0) return;
+  auto queues = std::move(waiting_queues);
+  waiting_queues.clear();
+  for (auto* queue : queues) queue->flush();
+}
+
+ScriptQueue::ScriptQueue(std::function<void(const std::string&)> evaluate) : evaluate_(std::move(evaluate)) {}
+
+ScriptQueue::~ScriptQueue() { std::erase(waiting_queues, this); }
+
+void ScriptQueue::evaluate(const std::string& script) {
+  if (open_batches == 0) return evaluate_(script);
+  if (kept_.empty()) waiting_queues.push_back(this);
+  kept_.push_back(script);
+}
+
+void ScriptQueue::flush() noexcept {
+  auto scripts = std::move(kept_);
+  kept_.clear();
+  try {
+    if (scripts.size() == 1)
+      evaluate_(scripts.front());
+    else if (!scripts.empty())
+      evaluate_(join(scripts));
+  } catch (...) {
+    // Out of memory for the text: the scripts are lost, as in a closed page.
+  }
+}
+
+std::string ScriptQueue::join(const std::vector<std::string>& scripts) {
+  std::size_t size = 0;
+  for (const auto& script : scripts) size += kTryOpen.size() + script.size() + kTryClose.size();
+  std::string text;
+  text.reserve(size);
+  for (const auto& script : scripts) {
+    text += kTryOpen;
+    text += script;
+    text += kTryClose;
+  }
+  return text;
+}
+
+}  // namespace qovra::gtk

@@ -1,0 +1,49 @@
+#pragma once
+// Scripts for the pages, gathered per turn of the loop. Every evaluation is a
+// message to the web process that costs it far more than running a reply of
+// a few hundred bytes, so while a batch is open on the UI thread, each window
+// keeps the scripts handed to it and evaluates them together, in hand-over
+// order, when the outermost batch closes.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qovra::gtk {
+
+// An open batch. Opened around work that may hand over many scripts at once
+// (the page's messages of one delivery, one drain of the UI queue). UI thread
+// only; batches nest.
+class ScriptBatch {
+ public:
+  ScriptBatch() noexcept;
+  ~ScriptBatch();
+  ScriptBatch(const ScriptBatch&) = delete;
+  ScriptBatch& operator=(const ScriptBatch&) = delete;
+};
+
+// One window's way to the engine. UI thread only.
+class ScriptQueue {
+ public:
+  // `evaluate` hands one text to the engine.
+  explicit ScriptQueue(std::function<void(const std::string&)> evaluate);
+  ~ScriptQueue();
+  ScriptQueue(const ScriptQueue&) = delete;
+  ScriptQueue& operator=(const ScriptQueue&) = delete;
+
+  // At once when no batch is open; else kept until the outermost one closes.
+  void evaluate(const std::string& script);
+  // Hands over what is kept: a lone script as it is, several as one text in
+  // which each runs in its own try block, so that a script that throws ends
+  // only itself and its error still reaches the page's error handlers.
+  void flush() noexcept;
+
+  // The text that runs `scripts` one after another, as flush() builds it.
+  static std::string join(const std::vector<std::string>& scripts);
+
+ private:
+  std::function<void(const std::string&)> evaluate_;
+  std::vector<std::string> kept_;
+};
+
+}  // namespace qovra::gtk
