@@ -5,6 +5,7 @@
 
 #include "host/gtk/border_resize.hpp"
 #include "host/gtk/download_manager.hpp"
+#include "host/gtk/popup_windows.hpp"
 #include "host/gtk/uri_scheme.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"
@@ -21,7 +22,7 @@ constexpr std::string_view kLeftMouseDown = "__WEBVIEW_LEFT_MOUSE_DOWN__";
 constexpr std::string_view kMouseMove = "__WEBVIEW_MOUSE_MOVE__";
 
 void add_top_frame_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
-  std::string text(source);
+  std::string text = main_view_only(source);
   WebKitUserScript* script =
       world == nullptr ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
@@ -102,6 +103,7 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  mark_main_view(settings);
   if (description.settings.user_agent)
     webkit_settings_set_user_agent(settings, description.settings.user_agent->c_str());
 
@@ -115,6 +117,7 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(web_view_));
   gtk_container_add(GTK_CONTAINER(window_.get()), overlay);
   downloads_ = std::make_unique<DownloadManager>(context_.get(), GTK_OVERLAY(overlay));
+  popups_ = std::make_unique<PopupWindows>(web_view_);
   if (description.icon != nullptr && description.icon->width != 0) {
     GdkPixbuf* icon = icon_pixbuf(*description.icon);
     gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
@@ -259,6 +262,8 @@ void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowHost*>(data);
   // The web view goes with the window: nothing may be evaluated in it now.
   self->web_view_ = nullptr;
+  // The pop-ups end with the window that opened them.
+  self->popups_.reset();
   self->drop_target_.reset();
   self->recovery_.reset();
   self->downloads_.reset();

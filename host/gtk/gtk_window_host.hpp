@@ -18,6 +18,7 @@
 namespace qovra::gtk {
 
 class DownloadManager;
+class PopupWindows;
 
 class GtkWindowHost final : public WindowHost {
  public:
@@ -84,6 +85,7 @@ class GtkWindowHost final : public WindowHost {
   std::unique_ptr<DropTarget> drop_target_;
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<DownloadManager> downloads_;
+  std::unique_ptr<PopupWindows> popups_;
   ThemeWatch::Subscription theme_subscription_;
   ScriptQueue scripts_;
   SignalConnections signals_;

@@ -1,0 +1,179 @@
+#include "host/gtk/popup_windows.hpp"
+
+#include <algorithm>
+
+namespace qovra::gtk {
+
+namespace {
+
+// A page that names no size gets a comfortable one; one that names a tiny
+// size still gets a usable window.
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+constexpr int kMinimumWidth = 200;
+constexpr int kMinimumHeight = 150;
+
+GdkRectangle work_area_of(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = native != nullptr ? gdk_display_get_monitor_at_window(display, native)
+                                          : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, 1024, 768};
+  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+// The page's wishes where they fit on the opener's monitor; otherwise the
+// default size, centred over the opener.
+void place(GtkWindow* popup, GtkWindow* opener, const GdkRectangle& wanted) {
+  GdkRectangle area = work_area_of(opener);
+  int width = wanted.width > 0 ? wanted.width : kDefaultWidth;
+  int height = wanted.height > 0 ? wanted.height : kDefaultHeight;
+  width = std::clamp(width, std::min(kMinimumWidth, area.width), std::max(area.width, 1));
+  height = std::clamp(height, std::min(kMinimumHeight, area.height), std::max(area.height, 1));
+  gtk_window_set_default_size(popup, width, height);
+
+  int x = 0, y = 0;
+  if (wanted.x != 0 || wanted.y != 0) {
+    x = wanted.x;
+    y = wanted.y;
+  } else {
+    int opener_x = 0, opener_y = 0, opener_width = 0, opener_height = 0;
+    gtk_window_get_position(opener, &opener_x, &opener_y);
+    gtk_window_get_size(opener, &opener_width, &opener_height);
+    x = opener_x + (opener_width - width) / 2;
+    y = opener_y + (opener_height - height) / 2;
+  }
+  // Never off screen: a window the user cannot reach is worse than one
+  // slightly out of the page's place.
+  x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - width));
+  y = std::clamp(y, area.y, std::max(area.y, area.y + area.height - height));
+  gtk_window_move(popup, x, y);
+}
+
+// The opener's settings, but not the main view's mark.
+WebKitSettings* popup_settings_like(WebKitSettings* opener) {
+  WebKitSettings* settings = webkit_settings_new();
+  guint count = 0;
+  GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(opener), &count);
+  for (guint i = 0; i < count; ++i) {
+    GParamSpec* spec = specs[i];
+    if ((spec->flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (spec->flags & G_PARAM_CONSTRUCT_ONLY) != 0)
+      continue;
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, spec->value_type);
+    g_object_get_property(G_OBJECT(opener), spec->name, &value);
+    g_object_set_property(G_OBJECT(settings), spec->name, &value);
+    g_value_unset(&value);
+  }
+  g_free(specs);
+  webkit_settings_set_enable_media_capabilities(settings, FALSE);
+  return settings;
+}
+
+}  // namespace
+
+void mark_main_view(WebKitSettings* settings) {
+  webkit_settings_set_enable_media_capabilities(settings, TRUE);
+}
+
+std::string main_view_only(std::string_view script) {
+  std::string guarded =
+      "if (!('mediaCapabilities' in navigator)) throw new Error('a pop-up window has no bridge');\n";
+  guarded += script;
+  return guarded;
+}
+
+PopupWindows::PopupWindows(WebKitWebView* opener, Attach attach) : attach_(std::move(attach)) {
+  signals_.connect(opener, "create", G_CALLBACK(on_create), this);
+}
+
+PopupWindows::~PopupWindows() {
+  closing_ = true;
+  for (auto& popup : popups_)
+    if (popup->view != nullptr) gtk_widget_destroy(popup->window.get());
+}
+
+GtkWidget* PopupWindows::open(WebKitWebView* related) {
+  // The engine runs the opener's scripts in a related view whatever
+  // content manager it is given (see main_view_only()); its own is empty
+  // all the same, for an engine that honours it.
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  GObjectPtr<WebKitSettings> popup_settings(popup_settings_like(webkit_web_view_get_settings(related)));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                   content.get(), "settings", popup_settings.get(), nullptr));
+  auto popup = std::make_unique<Popup>();
+  popup->owner = this;
+  popup->window = GObjectPtr<GtkWidget>::ref(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  popup->view = view;
+  GtkWidget* opener_top = gtk_widget_get_toplevel(GTK_WIDGET(related));
+  popup->opener_window = GTK_IS_WINDOW(opener_top) ? GTK_WINDOW(opener_top) : nullptr;
+  GtkWindow* window = GTK_WINDOW(popup->window.get());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  if (popup->opener_window != nullptr) {
+    if (GdkPixbuf* icon = gtk_window_get_icon(popup->opener_window)) gtk_window_set_icon(window, icon);
+  }
+
+  Popup* raw = popup.get();
+  raw->signals.connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), raw);
+  raw->signals.connect(view, "notify::title", G_CALLBACK(on_title), raw);
+  raw->signals.connect(view, "notify::uri", G_CALLBACK(on_title), raw);
+  raw->signals.connect(view, "close", G_CALLBACK(on_close), raw);
+  raw->signals.connect(view, "create", G_CALLBACK(on_create), this);
+  raw->signals.connect(popup->window.get(), "destroy", G_CALLBACK(on_destroy), raw);
+  if (attach_) raw->attached = attach_(view, window);
+  popups_.push_back(std::move(popup));
+  return GTK_WIDGET(view);
+}
+
+void PopupWindows::forget(Popup* popup) {
+  if (closing_) return;
+  popups_.remove_if([popup](const std::unique_ptr<Popup>& p) { return p.get() == popup; });
+}
+
+GtkWidget* PopupWindows::on_create(WebKitWebView* related, WebKitNavigationAction*, gpointer data) noexcept {
+  try {
+    return static_cast<PopupWindows*>(data)->open(related);
+  } catch (...) {
+    return nullptr;  // no window: the page's window.open gets null
+  }
+}
+
+void PopupWindows::on_ready_to_show(WebKitWebView* view, gpointer data) noexcept {
+  auto* popup = static_cast<Popup*>(data);
+  GdkRectangle wanted{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &wanted);
+  GtkWindow* window = GTK_WINDOW(popup->window.get());
+  if (popup->opener_window != nullptr)
+    place(window, popup->opener_window, wanted);
+  else
+    gtk_window_set_default_size(window, kDefaultWidth, kDefaultHeight);
+  on_title(nullptr, nullptr, popup);
+  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_window_present(window);
+}
+
+void PopupWindows::on_title(GObject*, GParamSpec*, gpointer data) noexcept {
+  auto* popup = static_cast<Popup*>(data);
+  if (popup->view == nullptr) return;
+  // Until the page names itself, its address says what the window shows.
+  const gchar* title = webkit_web_view_get_title(popup->view);
+  if (title == nullptr || *title == '\0') title = webkit_web_view_get_uri(popup->view);
+  gtk_window_set_title(GTK_WINDOW(popup->window.get()), title != nullptr ? title : "");
+}
+
+void PopupWindows::on_close(WebKitWebView*, gpointer data) noexcept {
+  gtk_widget_destroy(static_cast<Popup*>(data)->window.get());
+}
+
+void PopupWindows::on_destroy(GtkWidget*, gpointer data) noexcept {
+  auto* popup = static_cast<Popup*>(data);
+  popup->view = nullptr;
+  popup->attached.reset();
+  // Last: this drops the pop-up's record, and with it this handler's data.
+  popup->owner->forget(popup);
+}
+
+}  // namespace qovra::gtk

@@ -1,0 +1,73 @@
+#pragma once
+// The windows a page opens for itself (window.open, a link or form that
+// targets a new window, the context menu's "Open Link in New Window"):
+// plain top-level windows whose web view is related to its opener's, so
+// they share its profile and cookies and can talk to `window.opener`. They
+// carry no page scripts and no bridge, and no registry knows them: they
+// send no window events and answer no window queries. UI thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/gtk/gobject_ptr.hpp"
+
+namespace qovra::gtk {
+
+// The engine gives a related view its opener's scripts and message handler,
+// whatever content manager the view is built with. So the scripts tell the
+// views apart, by the one thing that differs from the document's first
+// moment, in every script world, and that no page can forge: a setting.
+// The main view has media capabilities on (as the browsers do), pop-ups
+// off; every script of the main view starts with a check and so stops at
+// once in a pop-up, the bridge's private forwarder included.
+void mark_main_view(WebKitSettings* settings);
+std::string main_view_only(std::string_view script);
+
+class PopupWindows {
+ public:
+  // What each new pop-up view gets for its lifetime (a permission prompt,
+  // say); the returned object is dropped with the pop-up. May be empty.
+  using Attach = std::function<std::shared_ptr<void>(WebKitWebView* view, GtkWindow* window)>;
+
+  // Answers the new-window requests of `opener` and of every pop-up opened
+  // from it. `opener` must outlive this object.
+  explicit PopupWindows(WebKitWebView* opener, Attach attach = {});
+  // Closes every pop-up still open.
+  ~PopupWindows();
+  PopupWindows(const PopupWindows&) = delete;
+  PopupWindows& operator=(const PopupWindows&) = delete;
+  PopupWindows(PopupWindows&&) = delete;
+  PopupWindows& operator=(PopupWindows&&) = delete;
+
+ private:
+  struct Popup {
+    PopupWindows* owner;
+    GObjectPtr<GtkWidget> window;  // our own reference, so the widget outlives its destruction
+    WebKitWebView* view;           // owned by the window
+    GtkWindow* opener_window;      // where the pop-up is placed when the page names no place
+    std::shared_ptr<void> attached;
+    SignalConnections signals;
+  };
+
+  GtkWidget* open(WebKitWebView* related);
+  void forget(Popup* popup);
+
+  static GtkWidget* on_create(WebKitWebView* related, WebKitNavigationAction*, gpointer self) noexcept;
+  static void on_ready_to_show(WebKitWebView*, gpointer popup) noexcept;
+  static void on_title(GObject*, GParamSpec*, gpointer popup) noexcept;
+  static void on_close(WebKitWebView*, gpointer popup) noexcept;
+  static void on_destroy(GtkWidget*, gpointer popup) noexcept;
+
+  Attach attach_;
+  std::list<std::unique_ptr<Popup>> popups_;
+  bool closing_ = false;
+  SignalConnections signals_;
+};
+
+}  // namespace qovra::gtk
