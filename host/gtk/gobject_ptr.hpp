@@ -71,6 +71,11 @@ class SignalConnections {
   void connect(Instance* instance, const char* signal, GCallback handler, gpointer data) {
     connections_.emplace_front(instance, g_signal_connect(instance, signal, handler, data));
   }
+  // Runs `handler` after the instance's own handler for the signal.
+  template <class Instance>
+  void connect_after(Instance* instance, const char* signal, GCallback handler, gpointer data) {
+    connections_.emplace_front(instance, g_signal_connect_after(instance, signal, handler, data));
+  }
 
  private:
   std::forward_list<SignalConnection> connections_;

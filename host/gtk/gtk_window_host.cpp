@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "host/gtk/border_resize.hpp"
+#include "host/gtk/browser_keys.hpp"
 #include "host/gtk/download_manager.hpp"
+#include "host/gtk/find_bar.hpp"
 #include "host/gtk/popup_windows.hpp"
 #include "host/gtk/uri_scheme.hpp"
 #include "resources/js_gtk_channel.hpp"
@@ -118,6 +120,8 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   gtk_container_add(GTK_CONTAINER(window_.get()), overlay);
   downloads_ = std::make_unique<DownloadManager>(context_.get(), GTK_OVERLAY(overlay));
   popups_ = std::make_unique<PopupWindows>(web_view_);
+  find_bar_ = std::make_unique<FindBar>(GTK_OVERLAY(overlay), web_view_);
+  keys_ = std::make_unique<BrowserKeys>(GTK_WINDOW(window_.get()), web_view_, *find_bar_);
   if (description.icon != nullptr && description.icon->width != 0) {
     GdkPixbuf* icon = icon_pixbuf(*description.icon);
     gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
@@ -267,6 +271,8 @@ void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
   self->drop_target_.reset();
   self->recovery_.reset();
   self->downloads_.reset();
+  self->keys_.reset();
+  self->find_bar_.reset();
   try {
     self->report(window_event::Destroyed{});
   } catch (...) {

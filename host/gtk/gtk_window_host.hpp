@@ -17,7 +17,9 @@
 
 namespace qovra::gtk {
 
+class BrowserKeys;
 class DownloadManager;
+class FindBar;
 class PopupWindows;
 
 class GtkWindowHost final : public WindowHost {
@@ -86,6 +88,8 @@ class GtkWindowHost final : public WindowHost {
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PopupWindows> popups_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<BrowserKeys> keys_;
   ThemeWatch::Subscription theme_subscription_;
   ScriptQueue scripts_;
   SignalConnections signals_;

@@ -54,6 +54,7 @@ struct RequestRecord {
   std::string host;
   std::string path;
   std::string cookie;  // the Cookie header, empty when none
+  std::string cache_control;  // the Cache-Control header, empty when none
 };
 
 // One origin: serves the files of the pages folder, the page chosen for "/"

@@ -156,15 +156,59 @@ void XSession::pointer_to(int x, int y) {
   flush();
 }
 
-void XSession::button(bool pressed) {
-  XTestFakeButtonEvent(display_, 1, pressed ? True : False, CurrentTime);
+void XSession::button(bool pressed, unsigned int number) {
+  XTestFakeButtonEvent(display_, number, pressed ? True : False, CurrentTime);
   flush();
 }
 
-void XSession::click_at(int x, int y) {
+void XSession::click_at(int x, int y, unsigned int number) {
   pointer_to(x, y);
-  button(true);
-  button(false);
+  button(true, number);
+  button(false, number);
+}
+
+unsigned char XSession::keycode(const std::string& given) {
+  static const std::pair<const char*, const char*> kModifiers[] = {
+      {"ctrl", "Control_L"}, {"shift", "Shift_L"}, {"alt", "Alt_L"}};
+  std::string name = given;
+  for (const auto& [alias, real] : kModifiers)
+    if (name == alias) name = real;
+  if (name == "+") name = "plus";
+  KeySym sym = XStringToKeysym(name.c_str());
+  KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+  if (code == 0) throw std::runtime_error("no key for " + name);
+  return code;
+}
+
+void XSession::hold(const std::string& name, bool pressed) {
+  XTestFakeKeyEvent(display_, keycode(name), pressed ? True : False, CurrentTime);
+  flush();
+}
+
+void XSession::key(const std::string& combination) {
+  std::vector<KeyCode> codes;
+  for (std::size_t at = 0; at <= combination.size();) {
+    std::size_t end = combination.find('+', at + 1);  // "+" alone, or "ctrl++", names the plus key
+    if (end == std::string::npos) end = combination.size();
+    codes.push_back(keycode(combination.substr(at, end - at)));
+    at = end + 1;
+  }
+  for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+    XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+  flush();
+}
+
+void XSession::type(const std::string& text) {
+  for (char c : text) {
+    if (c == ' ') {
+      key("space");
+    } else if (c >= 'A' && c <= 'Z') {
+      key(std::string("shift+") + static_cast<char>(c - 'A' + 'a'));
+    } else {
+      key(std::string(1, c));
+    }
+  }
 }
 
 }  // namespace qovra::e2e

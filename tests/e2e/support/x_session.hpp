@@ -49,11 +49,19 @@ class XSession {
 
   // Real input through the XTest extension.
   void pointer_to(int x, int y);
-  void button(bool pressed);
-  void click_at(int x, int y);
+  void button(bool pressed, unsigned int number = 1);
+  void click_at(int x, int y, unsigned int number = 1);
+  // Presses and releases keys named as X names them, joined by "+", the
+  // modifiers first: "ctrl+shift+r", "alt+Left", "F5".
+  void key(const std::string& combination);
+  // Presses or releases one key alone, to hold a modifier over clicks.
+  void hold(const std::string& name, bool pressed);
+  // Types plain ASCII text, key by key.
+  void type(const std::string& text);
 
  private:
   void flush();
+  unsigned char keycode(const std::string& name);
   _XDisplay* display_;
 };
 

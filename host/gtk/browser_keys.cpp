@@ -1,0 +1,146 @@
+#include "host/gtk/browser_keys.hpp"
+
+#include "host/gtk/find_bar.hpp"
+#include "host/gtk/print.hpp"
+
+namespace qovra::gtk {
+
+namespace {
+
+constexpr guint kNone = 0;
+constexpr guint kCtrl = GDK_CONTROL_MASK;
+constexpr guint kShift = GDK_SHIFT_MASK;
+constexpr guint kAlt = GDK_MOD1_MASK;
+
+// X's mouse buttons 8 and 9 are the side buttons, back and forward.
+constexpr guint kBackButton = 8;
+constexpr guint kForwardButton = 9;
+
+}  // namespace
+
+BrowserKeys::BrowserKeys(GtkWindow* window, WebKitWebView* web_view, FindBar& find)
+    : window_(window), web_view_(web_view), find_(find) {
+  // The web view hands every key to the page first and claims it; a key the
+  // page did not handle comes through the window a second time, and only
+  // then does it reach a handler that runs after the window's own.
+  signals_.connect_after(window_, "key-press-event", G_CALLBACK(on_key_after_page), this);
+  signals_.connect(window_, "key-press-event", G_CALLBACK(on_key_before_page), this);
+  signals_.connect(web_view_, "button-press-event", G_CALLBACK(on_button_press), this);
+}
+
+bool BrowserKeys::act(Action action) {
+  switch (action) {
+    case Action::Reload:
+      webkit_web_view_reload(web_view_);
+      return true;
+    case Action::ReloadBypassingCache:
+      webkit_web_view_reload_bypass_cache(web_view_);
+      return true;
+    case Action::Back:
+      if (!webkit_web_view_can_go_back(web_view_)) return false;
+      webkit_web_view_go_back(web_view_);
+      return true;
+    case Action::Forward:
+      if (!webkit_web_view_can_go_forward(web_view_)) return false;
+      webkit_web_view_go_forward(web_view_);
+      return true;
+    case Action::Find:
+      find_.open();
+      return true;
+    case Action::FindNext:
+      find_.next();
+      return true;
+    case Action::FindPrevious:
+      find_.previous();
+      return true;
+    case Action::CloseFind:
+      return find_.close();
+    case Action::Print:
+      print_page(web_view_, window_);
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+enum class Turn { AfterPage, BeforePage };
+
+}  // namespace
+
+// Alt+Left and Alt+Right go before the page: the engine takes every Alt+arrow
+// the page declines as its own keyboard scrolling, so after the page they
+// would never come.
+std::optional<BrowserKeys::Action> BrowserKeys::binding_for(const GdkEventKey* event, bool before_page) {
+  struct Entry {
+    guint keyval;
+    guint modifiers;
+    Turn turn;
+    Action action;
+  };
+  static constexpr Entry kBindings[] = {
+      {GDK_KEY_F5, kNone, Turn::AfterPage, Action::Reload},
+      {GDK_KEY_r, kCtrl, Turn::AfterPage, Action::Reload},
+      {GDK_KEY_Reload, kNone, Turn::AfterPage, Action::Reload},
+      {GDK_KEY_F5, kCtrl, Turn::AfterPage, Action::ReloadBypassingCache},
+      {GDK_KEY_r, kCtrl | kShift, Turn::AfterPage, Action::ReloadBypassingCache},
+      {GDK_KEY_Left, kAlt, Turn::BeforePage, Action::Back},
+      {GDK_KEY_Back, kNone, Turn::AfterPage, Action::Back},
+      {GDK_KEY_Right, kAlt, Turn::BeforePage, Action::Forward},
+      {GDK_KEY_Forward, kNone, Turn::AfterPage, Action::Forward},
+      {GDK_KEY_f, kCtrl, Turn::AfterPage, Action::Find},
+      {GDK_KEY_F3, kNone, Turn::AfterPage, Action::FindNext},
+      {GDK_KEY_g, kCtrl, Turn::AfterPage, Action::FindNext},
+      {GDK_KEY_F3, kShift, Turn::AfterPage, Action::FindPrevious},
+      {GDK_KEY_g, kCtrl | kShift, Turn::AfterPage, Action::FindPrevious},
+      {GDK_KEY_Escape, kNone, Turn::AfterPage, Action::CloseFind},
+      {GDK_KEY_p, kCtrl, Turn::AfterPage, Action::Print},
+  };
+  // Shift turns "r" into "R"; the binding names the key, not the letter.
+  const guint keyval = gdk_keyval_to_lower(event->keyval);
+  // Under a second layout (Cyrillic, Greek...) Ctrl+R is still the key
+  // that gives "r" in the first.
+  guint first_layout = keyval;
+  if (event->group != 0 &&
+      gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_window_get_display(event->window)),
+                                          event->hardware_keycode, static_cast<GdkModifierType>(event->state),
+                                          0, &first_layout, nullptr, nullptr, nullptr))
+    first_layout = gdk_keyval_to_lower(first_layout);
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const Turn turn = before_page ? Turn::BeforePage : Turn::AfterPage;
+  for (guint key : {keyval, first_layout})
+    for (const Entry& binding : kBindings)
+      if (binding.keyval == key && binding.modifiers == modifiers && binding.turn == turn)
+        return binding.action;
+  return std::nullopt;
+}
+
+gboolean BrowserKeys::on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
+  try {
+    if (auto action = binding_for(event, true)) return static_cast<BrowserKeys*>(data)->act(*action);
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean BrowserKeys::on_key_after_page(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
+  try {
+    if (auto action = binding_for(event, false)) return static_cast<BrowserKeys*>(data)->act(*action);
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean BrowserKeys::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
+  if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
+  // A double click of a side button is two presses, each already a step.
+  if (event->type != GDK_BUTTON_PRESS) return TRUE;
+  auto* self = static_cast<BrowserKeys*>(data);
+  try {
+    self->act(event->button == kBackButton ? Action::Back : Action::Forward);
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+}  // namespace qovra::gtk

@@ -1,0 +1,57 @@
+#pragma once
+// The find bar: a small box over the top right corner of the web view with
+// the text to find, how often the page has it, previous, next and close. It
+// finds as the user types; Escape closes it and gives the keys back to the
+// page. UI thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "host/gtk/gobject_ptr.hpp"
+
+namespace qovra::gtk {
+
+class FindBar {
+ public:
+  // Lays the bar over `overlay`, whose main child is `web_view`. Both must
+  // outlive the bar.
+  FindBar(GtkOverlay* overlay, WebKitWebView* web_view);
+  ~FindBar();
+  FindBar(const FindBar&) = delete;
+  FindBar& operator=(const FindBar&) = delete;
+  FindBar(FindBar&&) = delete;
+  FindBar& operator=(FindBar&&) = delete;
+
+  // Shows the bar with its last text selected and puts the keys in it.
+  void open();
+  // Go to the next or previous match; a hidden bar opens on the first
+  // match after the current one instead.
+  void next();
+  void previous();
+  // Hides the bar and its highlights; false when it was not open.
+  bool close();
+
+ private:
+  void search();
+  void show_count(const std::string& text);
+
+  static void on_search_changed(GtkSearchEntry*, gpointer self) noexcept;
+  static void on_next(GtkWidget*, gpointer self) noexcept;
+  static void on_previous(GtkWidget*, gpointer self) noexcept;
+  static void on_stop(GtkWidget*, gpointer self) noexcept;
+  static gboolean on_entry_key(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
+  static void on_counted(WebKitFindController*, guint count, gpointer self) noexcept;
+  static void on_failed(WebKitFindController*, gpointer self) noexcept;
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
+
+  WebKitWebView* web_view_;
+  WebKitFindController* finder_;  // owned by the web view
+  GtkWidget* revealer_;           // owned by the overlay
+  GtkWidget* entry_;
+  GtkWidget* count_;
+  SignalConnections signals_;
+};
+
+}  // namespace qovra::gtk
