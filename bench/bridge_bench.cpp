@@ -24,7 +24,8 @@ void BM_ParseGreet(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseGreet);
 
-// Parse, classify the origin, route, run `greet` and build its reply script.
+// Parse, classify the origin, route, run `greet` and build its reply script,
+// for a message with a name of `state.range(0)` bytes (0: "Ann").
 void BM_GreetRoundTrip(benchmark::State& state) {
   AppConfig config;
   config.app_url = boost::urls::url("https://chat.qovra.ai/");
@@ -38,13 +39,20 @@ void BM_GreetRoundTrip(benchmark::State& state) {
   WorkerPool pool;
   Router router(services, builtin_modules(), pool);
   auto window = std::make_shared<Window>("main", ui, &host);
+  const std::string text = state.range(0) == 0
+                               ? std::string(kGreet)
+                               : R"({"cmd":"greet","callback":3735928559,"error":3735928560,"name":")" +
+                                     std::string(static_cast<std::size_t>(state.range(0)), 'x') + "\"}";
   for (auto _ : state) {
-    router.handle_message(window, kGreet);
+    router.handle_message(window, text);
     benchmark::DoNotOptimize(host.scripts.back());
     host.scripts.clear();
   }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_GreetRoundTrip);
+BENCHMARK(BM_GreetRoundTrip)->Arg(0);
+// The kit's big case: a name of 1 MiB up, a greeting of 1 MiB back.
+BENCHMARK(BM_GreetRoundTrip)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // About 1 MB of compact JSON: an object of records with apostrophes and
 // backslashes to escape.

@@ -16,11 +16,21 @@ struct AppCommand {
 
 Result<Json> greet(const Json& args) {
   constexpr std::string_view kArgsError = "invalid args `name` for command `greet`";
+  constexpr std::string_view kHello = "Hello, ";
+  constexpr std::string_view kFrom = "! You've been greeted from C++!";
   if (!args.contains("name"))
     return fail(std::string(kArgsError), Error("command greet missing required key name"));
-  auto name = json_read::required_string(args, "name");
-  if (!name) return fail(std::string(kArgsError), Error(std::move(name).error()));
-  return Json("Hello, " + *name + "! You've been greeted from C++!");
+  const Json& name = *args.find("name");
+  if (!name.is_string())
+    return fail(std::string(kArgsError), Error(json_read::invalid_type(name, "a string")));
+  // Built in place: a name may be megabytes long.
+  const auto& text = name.get_ref<const std::string&>();
+  std::string greeting;
+  greeting.reserve(kHello.size() + text.size() + kFrom.size());
+  greeting += kHello;
+  greeting += text;
+  greeting += kFrom;
+  return Json(std::move(greeting));
 }
 
 constexpr std::array<AppCommand, 1> kAppCommands = {{

@@ -29,6 +29,25 @@ std::string writing_error_text(const Json::exception& error) {
   return std::string(code_end == std::string_view::npos ? what : what.substr(code_end + 2));
 }
 
+// Everything of the script before the argument.
+void write_head(std::string& script, std::string_view n) {
+  script += kIfHead;
+  script += n;
+  script += kCallHead;
+  script += n;
+  script += kCallOpen;
+}
+
+// Everything of the script after the argument.
+void write_tail(std::string& script, std::string_view n) {
+  script += kWarnHead;
+  script += n;
+  script += kWarnTail;
+}
+
+constexpr std::size_t kFixedSize =
+    kIfHead.size() + kCallHead.size() + kCallOpen.size() + kWarnHead.size() + kWarnTail.size();
+
 }  // namespace
 
 std::string build_reply_script_from_json(CallbackId id, std::string_view json, std::size_t quoted_limit) {
@@ -43,13 +62,8 @@ std::string build_reply_script_from_json(CallbackId id, std::string_view json, s
   std::size_t argument_size =
       quote ? kQuoteOpen.size() + json.size() + escapes + kQuoteClose.size() : json.size();
   std::string script;
-  script.reserve(kIfHead.size() + kCallHead.size() + kCallOpen.size() + kWarnHead.size() + kWarnTail.size() +
-                 3 * n.size() + argument_size);
-  script += kIfHead;
-  script += n;
-  script += kCallHead;
-  script += n;
-  script += kCallOpen;
+  script.reserve(kFixedSize + 3 * n.size() + argument_size);
+  write_head(script, n);
   if (quote) {
     script += kQuoteOpen;
     for (char c : json) {
@@ -60,21 +74,30 @@ std::string build_reply_script_from_json(CallbackId id, std::string_view json, s
   } else {
     script += json;
   }
-  script += kWarnHead;
-  script += n;
-  script += kWarnTail;
+  write_tail(script, n);
   return script;
 }
 
 std::string build_reply_script(CallbackId id, CallbackId error_id, const Json& value) {
-  std::string json;
   try {
-    json = value.dump();
+    if (!value.is_object() && !value.is_array()) {
+      // Never quoted, so written straight into the script: a text may be
+      // megabytes long, and each copy of it costs.
+      auto n = std::to_string(id);
+      std::string script;
+      script.reserve(kFixedSize + 3 * n.size() +
+                     (value.is_string() ? value.get_ref<const std::string&>().size() + 2 : 32));
+      write_head(script, n);
+      nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(script), ' ');
+      writer.dump(value, false, false, 0);
+      write_tail(script, n);
+      return script;
+    }
+    return build_reply_script_from_json(id, value.dump());
   } catch (const Json::type_error& error) {
     // Only text that is not UTF-8 fails to write.
     return build_reply_script_from_json(error_id, Json(writing_error_text(error)).dump());
   }
-  return build_reply_script_from_json(id, json);
 }
 
 void ReplyHandle::resolve(const Json& value) && { settle(success_, value); }
