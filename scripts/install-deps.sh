@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config ninja-build
   libgtk-3-dev libwebkit2gtk-4.1-dev librsvg2-dev
+  # Spell checking goes through Enchant to Hunspell; other languages are
+  # their hunspell-<language> packages.
+  libenchant-2-dev hunspell-en-us
   nlohmann-json3-dev libpcre2-dev
   libboost1.81-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

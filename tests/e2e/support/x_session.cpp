@@ -113,6 +113,28 @@ std::vector<std::pair<unsigned long, unsigned long>> XSession::icon_sizes(XWindo
   return sizes;
 }
 
+std::optional<XWindowId> XSession::wait_override_redirect(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::optional<XWindowId> found;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+      for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 && attributes.override_redirect &&
+            attributes.map_state == IsViewable)
+          found = children[i];
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // mapping is not announced, as above
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
 XWindowId XSession::root() { return DefaultRootWindow(display_); }
 
 Rect XSession::geometry(XWindowId window) {

@@ -33,6 +33,9 @@ class XSession {
   // The viewable top-level window of process `pid` with title `title`.
   std::optional<XWindowId> wait_window(pid_t pid, const std::string& title, std::chrono::milliseconds timeout);
   bool viewable(XWindowId window);
+  // A viewable window that no window manager would frame (a menu, a
+  // tooltip), once one shows.
+  std::optional<XWindowId> wait_override_redirect(std::chrono::milliseconds timeout);
   XWindowId root();
   // The resource name of the window's class (WM_CLASS).
   std::string class_name(XWindowId window);

@@ -1,0 +1,35 @@
+// Spell checking in the real window: a misspelled word that the user typed
+// gets the engine's guesses in its context menu, and taking one mends it.
+
+#include <cstdlib>
+
+#include "support/e2e_test.hpp"
+#include "support/screenshot.hpp"
+
+namespace qovra::e2e {
+namespace {
+
+using SpellingTest = E2eTest;
+
+TEST_F(SpellingTest, AMisspelledWordOffersGuessesThatMendIt) {
+  launch("spelling.html", {{"LANG", "en_US.UTF-8"}});
+  Json box = report("ready");
+  x_->focus(main_window());
+  x_->type("I recieve it ");
+  for (Json text = report("text"); text != "I recieve it " && !text.is_null();) text = report("text");
+
+  // Right on the misspelled word: its guesses lead the menu.
+  Rect area = x_->geometry(main_window());
+  x_->click_at(area.x + box["x"].get<int>() + 80, area.y + box["y"].get<int>() + 25, 3);
+  ASSERT_TRUE(x_->wait_override_redirect(30s)) << "no context menu";
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(std::filesystem::path(shots) / "spelling-menu.png");
+  x_->key("Down");
+  x_->key("Return");
+  Json mended = report("text");
+  EXPECT_EQ(mended, "I receive it ") << "the first guess replaced the word";
+  close_and_expect_exit();
+}
+
+}  // namespace
+}  // namespace qovra::e2e
