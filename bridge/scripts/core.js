@@ -18,7 +18,10 @@
   }
 
   window.__HOST__.transformCallback = function transformCallback(callback, once) {
-    const identifier = uid()
+    // With thousands of calls in flight a random draw meets a live callback
+    // now and then; taking its id would answer the wrong call.
+    let identifier = uid()
+    while (`_${identifier}` in window) identifier = uid()
     const prop = `_${identifier}`
     Object.defineProperty(window, prop, {
       value: (result) => {

@@ -68,6 +68,25 @@ test('a refused call rejects and deletes both callbacks too', async () => {
   })
 })
 
+test('an id drawn while its callback is still waiting is drawn again, so each call gets its own answer', async () => {
+  const seen = await page.evaluate(async () => {
+    const real = window.crypto.getRandomValues
+    const draws = [7000001, 7000002, 7000001, 7000003, 7000004]
+    window.crypto.getRandomValues = (array) => { array[0] = draws.shift(); return array }
+    try {
+      const callbacks = () => Object.getOwnPropertyNames(window).filter((n) => /^_7\d+$/.test(n)).sort()
+      const calls = [window.__HOST_INVOKE__('greet', { name: 'A' }), window.__HOST_INVOKE__('greet', { name: 'B' })]
+      const live = callbacks()
+      const pending = new Promise((resolve) => setTimeout(() => resolve('still pending'), 5000))
+      return { live, values: await Promise.race([Promise.all(calls), pending]) }
+    } finally {
+      window.crypto.getRandomValues = real
+    }
+  })
+  assert.deepEqual(seen.live, ['_7000001', '_7000002', '_7000003', '_7000004'])
+  assert.deepEqual(seen.values, ["Hello, A! You've been greeted from C++!", "Hello, B! You've been greeted from C++!"])
+})
+
 test('a command that is neither text nor object is refused in the page', async () => {
   const count = bridge.posted.length
   const error = await page.evaluate(() => window.__HOST_INVOKE__(5).then(() => null, (e) => `${e.constructor.name}: ${e.message}`))
