@@ -2,23 +2,31 @@
 // one place where the "ipc" message handler exists.
 (() => {
   const ready = () => document.dispatchEvent(new Event('__qovra_ipc_ready__'));
-  // Texts posted in one task leave together, in posting order, once the task
-  // is done: one message to the host instead of one each. A batch leaves as
-  // soon as it is big, so that the host can answer in between.
+  const post = (message) => window.webkit.messageHandlers.ipc.postMessage(message);
+  // The first text of a task leaves at once. Texts posted after it in the
+  // same task leave together when the task is done: one message to the host
+  // instead of one each. A batch leaves as soon as it is big, so that the
+  // host can answer in between.
   const kBatchBytes = 1 << 20;
-  let batch = null;
+  let inTask = false;
+  let batch = [];
   let batchLength = 0;
   const send = () => {
     const texts = batch;
-    batch = null;
+    batch = [];
     batchLength = 0;
-    window.webkit.messageHandlers.ipc.postMessage(texts.length === 1 ? texts[0] : texts);
+    if (texts.length > 0) post(texts.length === 1 ? texts[0] : texts);
   };
   document.addEventListener('__qovra_ipc__', (e) => {
     if (typeof e.detail !== 'string') return;
-    if (batch === null) {
-      batch = [];
-      queueMicrotask(() => { if (batch !== null) send(); });
+    if (!inTask) {
+      inTask = true;
+      queueMicrotask(() => {
+        send();
+        inTask = false;
+      });
+      post(e.detail);
+      return;
     }
     batch.push(e.detail);
     batchLength += e.detail.length;
