@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libpcre2-dev
   libboost1.81-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth xdotool dbus-x11 at-spi2-core
+  xvfb xauth xdotool dbus-x11 at-spi2-core openbox
   libx11-dev libxtst-dev x11-utils python3
   desktop-file-utils appstream lintian
   chromium nodejs
