@@ -6,7 +6,9 @@
 #include "host/gtk/border_resize.hpp"
 #include "host/gtk/browser_keys.hpp"
 #include "host/gtk/download_manager.hpp"
+#include "host/gtk/fake_devices.hpp"
 #include "host/gtk/find_bar.hpp"
+#include "host/gtk/permission_prompt.hpp"
 #include "host/gtk/popup_windows.hpp"
 #include "host/gtk/spelling.hpp"
 #include "host/gtk/uri_scheme.hpp"
@@ -108,6 +110,9 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   mark_main_view(settings);
+  // Camera and microphone for pages that ask; the prompt asks the user.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  use_fake_devices(context_.get(), settings);
   if (description.settings.user_agent)
     webkit_settings_set_user_agent(settings, description.settings.user_agent->c_str());
 
@@ -121,7 +126,15 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(web_view_));
   gtk_container_add(GTK_CONTAINER(window_.get()), overlay);
   downloads_ = std::make_unique<DownloadManager>(context_.get(), GTK_OVERLAY(overlay));
-  popups_ = std::make_unique<PopupWindows>(web_view_);
+  if (description.data_folder) {
+    permissions_ = std::make_unique<PermissionStore>(*description.data_folder / "permissions.json");
+    if (auto problem = permissions_->load()) g_printerr("QovraChat: %s\n", problem->describe().c_str());
+  }
+  prompt_ = std::make_unique<PermissionPrompt>(web_view_, GTK_WINDOW(window_.get()), permissions_.get());
+  popups_ = std::make_unique<PopupWindows>(
+      web_view_, [store = permissions_.get()](WebKitWebView* view, GtkWindow* window) {
+        return std::make_shared<PermissionPrompt>(view, window, store);
+      });
   find_bar_ = std::make_unique<FindBar>(GTK_OVERLAY(overlay), web_view_);
   keys_ = std::make_unique<BrowserKeys>(GTK_WINDOW(window_.get()), web_view_, *find_bar_);
   if (description.icon != nullptr && description.icon->width != 0) {
@@ -270,6 +283,7 @@ void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
   self->web_view_ = nullptr;
   // The pop-ups end with the window that opened them.
   self->popups_.reset();
+  self->prompt_.reset();
   self->drop_target_.reset();
   self->recovery_.reset();
   self->downloads_.reset();

@@ -14,12 +14,14 @@
 #include "host/gtk/platform.hpp"
 #include "host/gtk/script_batch.hpp"
 #include "host/gtk/theme_watch.hpp"
+#include "host/permission_store.hpp"
 
 namespace qovra::gtk {
 
 class BrowserKeys;
 class DownloadManager;
 class FindBar;
+class PermissionPrompt;
 class PopupWindows;
 
 class GtkWindowHost final : public WindowHost {
@@ -87,6 +89,8 @@ class GtkWindowHost final : public WindowHost {
   std::unique_ptr<DropTarget> drop_target_;
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<DownloadManager> downloads_;
+  std::unique_ptr<PermissionStore> permissions_;  // none without a profile folder
+  std::unique_ptr<PermissionPrompt> prompt_;
   std::unique_ptr<PopupWindows> popups_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<BrowserKeys> keys_;

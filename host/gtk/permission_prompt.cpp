@@ -1,0 +1,256 @@
+#include "host/gtk/permission_prompt.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace qovra::gtk {
+
+namespace {
+
+// What a request is for: the kinds it is remembered under and the words
+// the question uses.
+struct Asked {
+  std::string origin;
+  std::vector<std::string> kinds;
+  std::string question;
+};
+
+// Screen capture is asked each time, as browsers do: an answer kept for
+// good would let a site record the screen unasked later.
+bool kept(std::string_view kind) { return kind != "display-capture"; }
+
+// The kinds whose state a page may query (navigator.permissions.query),
+// by the names of that interface.
+constexpr std::array kQueryable = {"geolocation", "camera", "microphone", "clipboard-read"};
+
+std::string origin_of_uri(const char* uri) {
+  if (uri == nullptr || *uri == '\0') return {};
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
+  if (origin == nullptr) return {};
+  gchar* text = webkit_security_origin_to_string(origin);
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  webkit_security_origin_unref(origin);
+  return result;
+}
+
+std::string allow_question(const std::string& site, const std::string& what) {
+  return "Allow \u201c" + site + "\u201d to " + what + "?";
+}
+
+// None for requests this prompt leaves to the engine.
+std::optional<Asked> describe(WebKitWebView* view, WebKitPermissionRequest* request) {
+  Asked asked;
+  asked.origin = origin_of_uri(webkit_web_view_get_uri(view));
+  std::string what;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    bool video = webkit_user_media_permission_is_for_video_device(media);
+    if (webkit_user_media_permission_is_for_display_device(media)) {
+      asked.kinds = {"display-capture"};
+      what = audio ? "see and record your screen and its sound" : "see and record your screen";
+    } else {
+      if (audio) asked.kinds.push_back("microphone");
+      if (video) asked.kinds.push_back("camera");
+      what = audio && video ? "use your microphone and camera"
+             : audio        ? "use your microphone"
+                            : "use your camera";
+    }
+  } else if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+    asked.kinds = {"geolocation"};
+    what = "know your location";
+  } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+    asked.kinds = {"clipboard-read"};
+    what = "read what you copied to the clipboard";
+  } else if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
+    asked.kinds = {"pointer-lock"};
+    what = "lock and hide your mouse pointer";
+  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    asked.kinds = {"device-info"};
+    what = "see the names of your cameras and microphones";
+  } else if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) {
+    const gchar* name =
+        webkit_media_key_system_permission_get_name(WEBKIT_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request));
+    std::string system = name != nullptr ? name : "";
+    asked.kinds = {"media-key-system:" + system};
+    what = "play protected media (" + system + ")";
+  } else if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
+    // Another site, embedded in this one, asks for its own cookies: the
+    // answer belongs to the pair.
+    auto* access = WEBKIT_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request);
+    const gchar* requesting = webkit_website_data_access_permission_request_get_requesting_domain(access);
+    const gchar* current = webkit_website_data_access_permission_request_get_current_domain(access);
+    if (requesting == nullptr || current == nullptr) return std::nullopt;
+    asked.origin = current;
+    asked.kinds = {std::string("website-data-access:") + requesting};
+    asked.question = allow_question(
+        requesting, std::string("use its cookies and site data while you use \u201c") + current + "\u201d");
+    return asked;
+  } else {
+    // Notifications stay the engine's (denied); nothing else is raised.
+    return std::nullopt;
+  }
+  if (asked.kinds.empty()) return std::nullopt;
+  asked.question = allow_question(asked.origin, what);
+  return asked;
+}
+
+}  // namespace
+
+PermissionPrompt::PermissionPrompt(WebKitWebView* view, GtkWindow* parent, PermissionStore* store)
+    : view_(view), parent_(parent), store_(store) {
+  signals_.connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  signals_.connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), this);
+}
+
+PermissionPrompt::~PermissionPrompt() {
+  while (!pending_.empty()) settle(pending_.front().get(), false, false);
+}
+
+// Allow when every kind was allowed, deny when any was denied, else none.
+static std::optional<bool> remembered(const PermissionStore* store, const std::string& origin,
+                                      const std::vector<std::string>& kinds) {
+  if (store == nullptr) return std::nullopt;
+  bool all_allowed = true;
+  for (const auto& kind : kinds) {
+    auto decision = kept(kind) ? store->decision(origin, kind) : std::nullopt;
+    if (decision == PermissionDecision::Deny) return false;
+    if (decision != PermissionDecision::Allow) all_allowed = false;
+  }
+  if (all_allowed) return true;
+  return std::nullopt;
+}
+
+void PermissionPrompt::ask(WebKitPermissionRequest* request, std::string origin,
+                           std::vector<std::string> kinds, const std::string& question) {
+  auto pending = std::make_unique<Pending>();
+  pending->owner = this;
+  pending->request = GObjectPtr<WebKitPermissionRequest>::ref(request);
+  pending->origin = std::move(origin);
+  pending->kinds = std::move(kinds);
+  bool remembers = store_ != nullptr && std::any_of(pending->kinds.begin(), pending->kinds.end(), kept);
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog), "%s",
+      remembers ? "Your answer is remembered for this site." : "The site asks again next time.");
+  gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
+                         nullptr);
+  // Enter must not hand over the microphone by accident.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+  pending->dialog = dialog;
+  pending->signals.connect(dialog, "response", G_CALLBACK(on_response), pending.get());
+  pending->signals.connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), pending.get());
+  pending_.push_back(std::move(pending));
+  gtk_widget_show_all(dialog);
+}
+
+void PermissionPrompt::settle(Pending* pending, bool allow, bool remember) {
+  if (remember && store_ != nullptr) {
+    for (const auto& kind : pending->kinds) {
+      if (!kept(kind)) continue;
+      auto saved = store_->remember(pending->origin, kind,
+                                    allow ? PermissionDecision::Allow : PermissionDecision::Deny);
+      if (!saved) g_printerr("QovraChat: %s\n", saved.error().describe().c_str());
+    }
+  }
+  if (allow)
+    webkit_permission_request_allow(pending->request.get());
+  else
+    webkit_permission_request_deny(pending->request.get());
+  GtkWidget* dialog = std::exchange(pending->dialog, nullptr);
+  pending_.remove_if([pending](const std::unique_ptr<Pending>& p) { return p.get() == pending; });
+  if (dialog != nullptr) gtk_widget_destroy(dialog);
+  if (remember) settle_answered();
+}
+
+void PermissionPrompt::settle_answered() {
+  // Requests of the same site for the same thing that came in meanwhile
+  // take the answer just given.
+  for (bool found = true; found;) {
+    found = false;
+    for (auto& pending : pending_) {
+      if (auto allow = remembered(store_, pending->origin, pending->kinds)) {
+        settle(pending.get(), *allow, false);
+        found = true;
+        break;
+      }
+    }
+  }
+}
+
+gboolean PermissionPrompt::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                                 gpointer data) noexcept {
+  auto* self = static_cast<PermissionPrompt*>(data);
+  try {
+    auto asked = describe(view, request);
+    if (!asked) return FALSE;
+    if (asked->origin.empty()) {
+      // A page without an origin (about:blank, data:) has no name to show.
+      webkit_permission_request_deny(request);
+      return TRUE;
+    }
+    if (auto allow = remembered(self->store_, asked->origin, asked->kinds)) {
+      if (*allow)
+        webkit_permission_request_allow(request);
+      else
+        webkit_permission_request_deny(request);
+      return TRUE;
+    }
+    self->ask(request, std::move(asked->origin), std::move(asked->kinds), asked->question);
+    return TRUE;
+  } catch (...) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+}
+
+gboolean PermissionPrompt::on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                                     gpointer data) noexcept {
+  auto* self = static_cast<PermissionPrompt*>(data);
+  try {
+    const gchar* name = webkit_permission_state_query_get_name(query);
+    if (name == nullptr || self->store_ == nullptr ||
+        std::find(kQueryable.begin(), kQueryable.end(), std::string_view(name)) == kQueryable.end())
+      return FALSE;  // the engine's answer, as before
+    gchar* text = webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query));
+    std::string origin = text != nullptr ? text : "";
+    g_free(text);
+    auto decision = self->store_->decision(origin, name);
+    webkit_permission_state_query_finish(query, !decision ? WEBKIT_PERMISSION_STATE_PROMPT
+                                                : *decision == PermissionDecision::Allow
+                                                    ? WEBKIT_PERMISSION_STATE_GRANTED
+                                                    : WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void PermissionPrompt::on_response(GtkDialog*, gint response, gpointer data) noexcept {
+  auto* pending = static_cast<Pending*>(data);
+  try {
+    // Closing the dialog is no answer: deny this once and ask again later.
+    bool answered = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
+    pending->owner->settle(pending, response == GTK_RESPONSE_ACCEPT, answered);
+  } catch (...) {
+  }
+}
+
+void PermissionPrompt::on_dialog_destroy(GtkWidget*, gpointer data) noexcept {
+  // Gone with its window, unanswered.
+  auto* pending = static_cast<Pending*>(data);
+  pending->dialog = nullptr;
+  try {
+    pending->owner->settle(pending, false, false);
+  } catch (...) {
+  }
+}
+
+}  // namespace qovra::gtk
