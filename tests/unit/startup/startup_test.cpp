@@ -127,6 +127,12 @@ TEST_F(StartupTest, TheEventLoopIsOnlyCreatedOnTheMainThread) {
   EXPECT_EQ(platform_.loops_created, 0);
 }
 
+#if defined(__has_feature)
+#define QOVRA_HAS_THREAD_SANITIZER __has_feature(thread_sanitizer)
+#else
+#define QOVRA_HAS_THREAD_SANITIZER 0
+#endif
+
 volatile bool deep_enough = false;  // never set: the stack runs out first
 
 [[gnu::noinline]] int recurse(int depth) {
@@ -139,6 +145,10 @@ volatile bool deep_enough = false;  // never set: the stack runs out first
 TEST(StackGuard, AStackOverflowOfTheMainThreadIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reports stack overflows itself";
+#elif defined(__SANITIZE_THREAD__) || QOVRA_HAS_THREAD_SANITIZER
+  // Its signal handling stands between the fault and the guard, and a data
+  // race checker has nothing to find in one thread overflowing.
+  GTEST_SKIP() << "ThreadSanitizer handles the fault signal itself";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs the test on its main thread
   EXPECT_DEATH(
