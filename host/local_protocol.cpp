@@ -147,7 +147,8 @@ std::string asset_key(std::string_view url) {
   }
   if (path.ends_with('/')) path.remove_suffix(1);
   const std::string decoded = utf8_lossy(percent_decode(path));
-  return decoded.empty() ? "index.html" : decoded.substr(1);
+  // "host://localhost//" leaves only the second "/": that is the root too.
+  return decoded.size() <= 1 ? "index.html" : decoded.substr(1);
 }
 
 SchemeHandler make_local_app_handler(std::string window_origin, std::ostream& diagnostics,

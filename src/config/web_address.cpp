@@ -59,9 +59,18 @@ Result<boost::urls::url> resolve_web_address(boost::urls::url_view base, std::st
 
   // RFC 3986 resolution as implemented keeps ".." segments that would climb
   // above the root; a browser drops them.
-  auto segments = url.encoded_segments();
-  while (url.is_path_absolute() && !segments.empty() && segments.front() == "..")
-    segments.erase(segments.begin());
+  // The path is rebuilt rather than edited: erasing segments of a path
+  // that needs the "/." guard (no host, "//" after the root) corrupts it.
+  if (url.is_path_absolute()) {
+    const auto segments = url.encoded_segments();
+    auto kept = segments.begin();
+    while (kept != segments.end() && *kept == "..") ++kept;
+    if (kept != segments.begin()) {
+      std::string path;
+      for (; kept != segments.end(); ++kept) path.append("/").append((*kept).data(), (*kept).size());
+      url.set_encoded_path(path.empty() ? "/" : path);
+    }
+  }
 
   if (auto why = normalise(url)) return invalid(std::move(*why));
   return url;

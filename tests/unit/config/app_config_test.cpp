@@ -164,5 +164,20 @@ TEST(WebAddress, ReadsAddressesAsABrowserDoes) {
   }
 }
 
+TEST(WebAddress, ResolvingDropsClimbsAboveTheRootWithoutCorruptingThePath) {
+  const auto base = *parse_web_address("https://chat.qovra.ai/a/b/c?q#f");
+  const std::pair<const char*, const char*> cases[] = {
+      {"../../../../x", "https://chat.qovra.ai/x"},
+      {"/../..", "https://chat.qovra.ai/"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto url = resolve_web_address(base, text);
+    ASSERT_TRUE(url) << text << ": " << url.error().describe();
+    EXPECT_EQ(std::string(url->buffer()), expected) << text;
+  }
+  // No host, and a path that must keep its "/." guard while ".." goes.
+  EXPECT_FALSE(resolve_web_address(base, "HTTPS:/.//./../.."));
+}
+
 }  // namespace
 }  // namespace qovra

@@ -20,6 +20,8 @@ TEST(LocalProtocol, AssetKeyIsTheDecodedPathOfHostLocalhost) {
       {"host://localhost/a%20b/?q=1#f", "a b"},
       {"host://localhost/a#b?c", "a"},
       {"host://localhost/a/b//", "a/b/"},
+      {"host://localhost//", "index.html"},
+      {"host://localhost//#x", "index.html"},
       {"host://localhost/%C3%BCber",
        "\xC3\xBC"
        "ber"},
