@@ -59,17 +59,14 @@ Result<boost::urls::url> resolve_web_address(boost::urls::url_view base, std::st
 
   // RFC 3986 resolution as implemented keeps ".." segments that would climb
   // above the root; a browser drops them.
-  // The path is rebuilt rather than edited: erasing segments of a path
-  // that needs the "/." guard (no host, "//" after the root) corrupts it.
+  // Read as text: Boost.URL's segment views fault on paths that carry the
+  // "/." guard (no host, "//" after the root).
   if (url.is_path_absolute()) {
-    const auto segments = url.encoded_segments();
-    auto kept = segments.begin();
-    while (kept != segments.end() && *kept == "..") ++kept;
-    if (kept != segments.begin()) {
-      std::string path;
-      for (; kept != segments.end(); ++kept) path.append("/").append((*kept).data(), (*kept).size());
-      url.set_encoded_path(path.empty() ? "/" : path);
-    }
+    const std::string path(url.encoded_path());
+    std::size_t climbs = 0;
+    while (path.compare(climbs, 3, "/..") == 0 && (path.size() == climbs + 3 || path[climbs + 3] == '/'))
+      climbs += 3;
+    if (climbs > 0) url.set_encoded_path(path.size() == climbs ? "/" : path.substr(climbs));
   }
 
   if (auto why = normalise(url)) return invalid(std::move(*why));

@@ -177,6 +177,11 @@ TEST(WebAddress, ResolvingDropsClimbsAboveTheRootWithoutCorruptingThePath) {
   }
   // No host, and a path that must keep its "/." guard while ".." goes.
   EXPECT_FALSE(resolve_web_address(base, "HTTPS:/.//./../.."));
+  const auto other = resolve_web_address(base, "HTS:/.//./../.././/oB:443t");
+  ASSERT_TRUE(other) << other.error().describe();
+  const auto again = parse_web_address(other->buffer());
+  ASSERT_TRUE(again) << other->buffer();
+  EXPECT_EQ(again->buffer(), other->buffer());
 }
 
 }  // namespace
