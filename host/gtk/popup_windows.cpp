@@ -56,18 +56,19 @@ void place(GtkWindow* popup, GtkWindow* opener, const GdkRectangle& wanted) {
 WebKitSettings* popup_settings_like(WebKitSettings* opener) {
   WebKitSettings* settings = webkit_settings_new();
   guint count = 0;
-  GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(opener), &count);
+  GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(opener), &count);
   for (guint i = 0; i < count; ++i) {
-    GParamSpec* spec = specs[i];
-    if ((spec->flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (spec->flags & G_PARAM_CONSTRUCT_ONLY) != 0)
+    GParamSpec* property = properties[i];
+    if ((property->flags & G_PARAM_READWRITE) != G_PARAM_READWRITE ||
+        (property->flags & G_PARAM_CONSTRUCT_ONLY) != 0)
       continue;
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
-    g_object_get_property(G_OBJECT(opener), spec->name, &value);
-    g_object_set_property(G_OBJECT(settings), spec->name, &value);
+    g_value_init(&value, property->value_type);
+    g_object_get_property(G_OBJECT(opener), property->name, &value);
+    g_object_set_property(G_OBJECT(settings), property->name, &value);
     g_value_unset(&value);
   }
-  g_free(specs);
+  g_free(properties);
   webkit_settings_set_enable_media_capabilities(settings, FALSE);
   return settings;
 }
