@@ -1,5 +1,7 @@
 #include "host/gtk/download_strip.hpp"
 
+#include "host/gtk/screen_style.hpp"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -156,10 +158,7 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qovra-downloads");
   // For the lines' labels too, which a provider on the bar alone misses.
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(overlay)),
-                                            GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  add_screen_style(GTK_WIDGET(overlay), kStyle);
   lines_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
   gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
@@ -172,7 +171,6 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
   gtk_overlay_add_overlay(overlay, revealer_);
   gtk_widget_show(revealer_);
   signals_.connect(close, "clicked", G_CALLBACK(on_close), this);
-  g_object_unref(css);
 }
 
 DownloadStrip::~DownloadStrip() {

@@ -1,5 +1,7 @@
 #include "host/gtk/find_bar.hpp"
 
+#include "host/gtk/screen_style.hpp"
+
 namespace qovra::gtk {
 
 namespace {
@@ -33,11 +35,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* web_view)
 
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qovra-find");
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(overlay)),
-                                            GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
+  add_screen_style(GTK_WIDGET(overlay), kStyle);
 
   entry_ = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
