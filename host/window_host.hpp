@@ -15,7 +15,7 @@ class WindowHost {
 
   // UI thread only. Hands `script` to the web view for the current top-level
   // document; its result and any script error are ignored.
-  virtual void evaluate_script(const std::string& script) = 0;
+  virtual void evaluate_script(std::string script) = 0;
 
   // UI thread only. The address of the document the web view shows now.
   virtual std::string current_url() const = 0;

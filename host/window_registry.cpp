@@ -10,25 +10,25 @@ Window::Window(std::string label, UiDispatcher& ui, WindowHost* host)
 bool Window::evaluate_script(std::string script) {
   if (ui_.is_ui_thread()) {
     if (host_ == nullptr) return false;
-    host_->evaluate_script(script);
+    host_->evaluate_script(std::move(script));
     return true;
   }
   // The window may be gone by the time the loop runs this; then the script
   // is dropped, like one evaluated in a closed page.
-  return ui_.post([self = shared_from_this(), script = std::move(script)] {
-    if (self->host_ != nullptr) self->host_->evaluate_script(script);
+  return ui_.post([self = shared_from_this(), script = std::move(script)]() mutable {
+    if (self->host_ != nullptr) self->host_->evaluate_script(std::move(script));
   });
 }
 
 bool Window::evaluate_script(std::string script, ListenerRegistry::Generation document) {
   if (ui_.is_ui_thread()) {
     if (host_ == nullptr) return false;
-    if (listeners_.generation() == document) host_->evaluate_script(script);
+    if (listeners_.generation() == document) host_->evaluate_script(std::move(script));
     return true;
   }
-  return ui_.post([self = shared_from_this(), script = std::move(script), document] {
+  return ui_.post([self = shared_from_this(), script = std::move(script), document]() mutable {
     if (self->host_ != nullptr && self->listeners_.generation() == document)
-      self->host_->evaluate_script(script);
+      self->host_->evaluate_script(std::move(script));
   });
 }
 
@@ -43,7 +43,8 @@ bool WindowRegistry::add(std::shared_ptr<Window> window) {
 
 bool WindowRegistry::remove(const std::string& label) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w->label() == label; });
+  auto it =
+      std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w->label() == label; });
   if (it == windows_.end()) return false;
   (*it)->detach();
   windows_.erase(it);

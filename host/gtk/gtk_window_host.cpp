@@ -234,7 +234,7 @@ void GtkWindowHost::post_report(WindowEvent event) {
   });
 }
 
-void GtkWindowHost::evaluate_script(const std::string& script) { scripts_.evaluate(script); }
+void GtkWindowHost::evaluate_script(std::string script) { scripts_.evaluate(std::move(script)); }
 
 void GtkWindowHost::evaluate_now(const std::string& script) {
   if (web_view_ == nullptr) return;

@@ -37,7 +37,7 @@ class GtkWindowHost final : public WindowHost {
   GtkWindowHost(GtkWindowHost&&) = delete;
   GtkWindowHost& operator=(GtkWindowHost&&) = delete;
 
-  void evaluate_script(const std::string& script) override;
+  void evaluate_script(std::string script) override;
   std::string current_url() const override;
   QueryAnswer answer(WindowQuery query) const override;
 

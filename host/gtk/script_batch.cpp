@@ -30,10 +30,10 @@ ScriptQueue::ScriptQueue(std::function<void(const std::string&)> evaluate) : eva
 
 ScriptQueue::~ScriptQueue() { std::erase(waiting_queues, this); }
 
-void ScriptQueue::evaluate(const std::string& script) {
+void ScriptQueue::evaluate(std::string script) {
   if (open_batches == 0) return evaluate_(script);
   if (kept_.empty()) waiting_queues.push_back(this);
-  kept_.push_back(script);
+  kept_.push_back(std::move(script));
 }
 
 void ScriptQueue::flush() noexcept {

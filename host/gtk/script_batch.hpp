@@ -32,7 +32,7 @@ class ScriptQueue {
   ScriptQueue& operator=(const ScriptQueue&) = delete;
 
   // At once when no batch is open; else kept until the outermost one closes.
-  void evaluate(const std::string& script);
+  void evaluate(std::string script);
   // Hands over what is kept: a lone script as it is, several as one text in
   // which each runs in its own try block, so that a script that throws ends
   // only itself and its error still reaches the page's error handlers.

@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/events/event_channel.hpp"
 #include "base/json.hpp"
+#include "bridge/events/event_channel.hpp"
 #include "bridge/page_names.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/router.hpp"
@@ -106,11 +106,11 @@ class LineHost : public WindowHost {
   LineHost(std::string label, std::string url, Output& out)
       : url(std::move(url)), label_(std::move(label)), out_(out) {}
 
-  void evaluate_script(const std::string& script) override {
+  void evaluate_script(std::string script) override {
     Json line = Json::object();
     line["type"] = "script";
     line["window"] = label_;
-    line["script"] = script;
+    line["script"] = std::move(script);
     out_.line(line);
   }
   std::string current_url() const override { return url; }

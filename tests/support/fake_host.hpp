@@ -44,7 +44,8 @@ class ManualUi : public UiDispatcher {
       // Workers may finish without posting anything, so look again soon
       // even when no task arrives.
       std::unique_lock lock(mutex_);
-      cv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+      cv_.wait_until(lock,
+                     std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
                      [&] { return !tasks_.empty(); });
     }
   }
@@ -82,7 +83,7 @@ class FakeWindowHost : public WindowHost {
  public:
   explicit FakeWindowHost(std::string url = "https://chat.qovra.ai/") : url(std::move(url)) {}
 
-  void evaluate_script(const std::string& script) override { scripts.push_back(script); }
+  void evaluate_script(std::string script) override { scripts.push_back(std::move(script)); }
   std::string current_url() const override { return url; }
   QueryAnswer answer(WindowQuery query) const override {
     auto it = answers.find(query);

@@ -21,13 +21,13 @@ using testing::parse_reply;
 // Counts what still arrives after the platform window was destroyed.
 class ClosingHost : public testing::FakeWindowHost {
  public:
-  void evaluate_script(const std::string& script) override {
+  void evaluate_script(std::string script) override {
     if (gone) {
       ++late;
       return;
     }
     if (script.starts_with("\n    if (window[\"_")) ++replies;
-    FakeWindowHost::evaluate_script(script);
+    FakeWindowHost::evaluate_script(std::move(script));
   }
   bool gone = false;  // UI thread only, like every host call
   int late = 0;
