@@ -21,6 +21,28 @@ constexpr std::string_view kWarnTail =
 
 bool needs_backslash(char c) { return c == '\\' || c == '\''; }
 
+// True when JSON writes the text as it is between its quotes: printable
+// ASCII without quote or backslash. Checked in blocks without an early exit
+// so that the compiler can use vector instructions on megabyte texts.
+bool writes_verbatim(std::string_view text) {
+  constexpr std::size_t kBlock = 64;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    unsigned char special = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      unsigned char c = bytes[i + k];
+      special |= static_cast<unsigned char>((c < 0x20) | (c > 0x7e) | (c == '"') | (c == '\\'));
+    }
+    if (special != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    unsigned char c = bytes[i];
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 // nlohmann prefixes its messages with its own error code; the page gets the
 // words only.
 std::string writing_error_text(const Json::exception& error) {
@@ -88,8 +110,14 @@ std::string build_reply_script(CallbackId id, CallbackId error_id, const Json& v
       script.reserve(kFixedSize + 3 * n.size() +
                      (value.is_string() ? value.get_ref<const std::string&>().size() + 2 : 32));
       write_head(script, n);
-      nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(script), ' ');
-      writer.dump(value, false, false, 0);
+      if (value.is_string() && writes_verbatim(value.get_ref<const std::string&>())) {
+        script += '"';
+        script += value.get_ref<const std::string&>();
+        script += '"';
+      } else {
+        nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(script), ' ');
+        writer.dump(value, false, false, 0);
+      }
       write_tail(script, n);
       return script;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,27 @@ TEST(ReplyScript, WritesValuesAsCompactJson) {
   EXPECT_EQ(argument(1.5), "1.5");
   EXPECT_EQ(argument(Json::parse(R"({"b": [1, "é"], "a": {}})")), R"({"b":[1,"é"],"a":{}})");
   EXPECT_EQ(argument("it's \\ \"quoted\""), R"("it's \\ \"quoted\"")");
+}
+
+// Plain texts are copied as they are; one character that JSON must escape,
+// wherever it stands in a long text, must still be escaped.
+TEST(ReplyScript, WritesTextsAsJsonWhereverASpecialCharacterStands) {
+  auto argument = [](const Json& value) { return parse_reply(build_reply_script(1, 2, value))->argument; };
+  for (std::size_t length : {0, 1, 63, 64, 65, 200}) {
+    std::string plain(length, 'x');
+    EXPECT_EQ(argument(plain), Json(plain).dump()) << length;
+    for (const std::string special :
+         std::vector<std::string>{"\"", "\\", "\n", std::string(1, '\x1f'), "\x7f", "é", "\u2028"}) {
+      for (std::size_t at : {std::size_t{0}, length / 2, length}) {
+        std::string text = plain;
+        text.insert(at, special);
+        EXPECT_EQ(argument(text), Json(text).dump()) << length << " at " << at;
+      }
+    }
+  }
+  // Not UTF-8: refused as before, never copied through.
+  auto script = build_reply_script(1, 2, std::string(100, 'x') + "\xff");
+  EXPECT_NE(script.find("window[\"_2\"]"), std::string::npos);
 }
 
 // An object whose compact JSON is exactly `size` bytes and holds apostrophes
