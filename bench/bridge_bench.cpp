@@ -24,6 +24,16 @@ void BM_ParseGreet(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseGreet);
 
+// Reading alone, for a message with a name of `state.range(0)` bytes.
+void BM_ParseLongGreet(benchmark::State& state) {
+  const std::string text = R"({"cmd":"greet","name":")" +
+                           std::string(static_cast<std::size_t>(state.range(0)), 'x') +
+                           R"(","callback":1,"error":2})";
+  for (auto _ : state) benchmark::DoNotOptimize(parse_bridge_message(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseLongGreet)->Arg(1 << 10)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
 // Parse, classify the origin, route, run `greet` and build its reply script,
 // for a message with a name of `state.range(0)` bytes (0: "Ann").
 void BM_GreetRoundTrip(benchmark::State& state) {
