@@ -87,5 +87,13 @@ void BM_ReplyScriptLargeObject(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplyScriptLargeObject)->Unit(benchmark::kMillisecond);
 
+// Reading about 1 MB of records, as a message's payload.
+void BM_ParseLargeObject(benchmark::State& state) {
+  const std::string text = R"({"cmd":"save","callback":1,"error":2,"data":)" + large_object().dump() + "}";
+  for (auto _ : state) benchmark::DoNotOptimize(parse_bridge_message(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseLargeObject)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace qovra
