@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bridge/app_commands.hpp"
+#include "bridge/big_message_heap.hpp"
 #include "bridge/json_read.hpp"
 #include "bridge/message.hpp"
 #include "bridge/origin.hpp"
@@ -84,6 +85,7 @@ void Router::handle_message(const std::shared_ptr<Window>& window, std::string_v
 }
 
 void Router::route(const std::shared_ptr<Window>& window, std::string_view text) {
+  if (text.size() >= kBigMessageBytes) prepare_heap_for_big_messages();
   auto parsed = parse_bridge_message(text);
   if (!parsed) {
     // The page's strings are UTF-8 already; replacing keeps this writable.

@@ -5,12 +5,10 @@
 #include <iostream>
 
 #include "host/gtk/platform.hpp"
-#include "src/main/heap_tuning.hpp"
 #include "src/main/stack_guard.hpp"
 #include "src/main/startup.hpp"
 
 int main(int argc, char** argv) {
-  qovra::tune_heap();
   qovra::install_stack_guard();
   auto platform = qovra::make_gtk_platform();
   int code = qovra::run_application(*platform, {argv, static_cast<std::size_t>(argc)}, std::cerr);
