@@ -26,7 +26,12 @@ GtkWidget* icon_button(const char* icon, const char* tooltip) {
 }  // namespace
 
 FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* web_view)
-    : web_view_(web_view), finder_(webkit_web_view_get_find_controller(web_view)) {
+    : overlay_(overlay), web_view_(web_view), finder_(webkit_web_view_get_find_controller(web_view)) {}
+
+bool FindBar::built() const noexcept { return revealer_ != nullptr; }
+
+void FindBar::build() {
+  if (built()) return;
   revealer_ = gtk_revealer_new();
   gtk_revealer_set_transition_type(GTK_REVEALER(revealer_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
   gtk_widget_set_valign(revealer_, GTK_ALIGN_START);
@@ -35,7 +40,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* web_view)
 
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qovra-find");
-  add_screen_style(GTK_WIDGET(overlay), kStyle);
+  add_screen_style(GTK_WIDGET(overlay_), kStyle);
 
   entry_ = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
@@ -51,7 +56,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* web_view)
   for (GtkWidget* button : {previous, next, close}) gtk_box_pack_start(GTK_BOX(bar), button, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(revealer_), bar);
   gtk_widget_show_all(bar);
-  gtk_overlay_add_overlay(overlay, revealer_);
+  gtk_overlay_add_overlay(overlay_, revealer_);
   gtk_widget_show(revealer_);
 
   // The search entry's own keys: Ctrl+G, Ctrl+Shift+G, Escape and Enter.
@@ -72,6 +77,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* web_view)
 FindBar::~FindBar() = default;
 
 void FindBar::open() {
+  build();
   const bool was_open = gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_));
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
   gtk_widget_grab_focus(entry_);  // selects the whole text, ready to be typed over
@@ -79,17 +85,17 @@ void FindBar::open() {
 }
 
 void FindBar::next() {
-  if (!gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return open();
+  if (!built() || !gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return open();
   if (gtk_entry_get_text_length(GTK_ENTRY(entry_)) > 0) webkit_find_controller_search_next(finder_);
 }
 
 void FindBar::previous() {
-  if (!gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return open();
+  if (!built() || !gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return open();
   if (gtk_entry_get_text_length(GTK_ENTRY(entry_)) > 0) webkit_find_controller_search_previous(finder_);
 }
 
 bool FindBar::close() {
-  if (!gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return false;
+  if (!built() || !gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return false;
   const bool had_keys = gtk_widget_has_focus(entry_);
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
   webkit_find_controller_search_finish(finder_);

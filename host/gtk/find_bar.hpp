@@ -15,8 +15,9 @@ namespace qovra::gtk {
 
 class FindBar {
  public:
-  // Lays the bar over `overlay`, whose main child is `web_view`. Both must
-  // outlive the bar.
+  // The bar goes over `overlay`, whose main child is `web_view`, the first
+  // time it is asked for: most windows never need it, and its widgets and
+  // icons cost memory from start-up on. Both must outlive the bar.
   FindBar(GtkOverlay* overlay, WebKitWebView* web_view);
   ~FindBar();
   FindBar(const FindBar&) = delete;
@@ -34,6 +35,8 @@ class FindBar {
   bool close();
 
  private:
+  bool built() const noexcept;
+  void build();
   void search();
   void show_count(const std::string& text);
 
@@ -46,11 +49,12 @@ class FindBar {
   static void on_failed(WebKitFindController*, gpointer self) noexcept;
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
 
+  GtkOverlay* overlay_;
   WebKitWebView* web_view_;
-  WebKitFindController* finder_;  // owned by the web view
-  GtkWidget* revealer_;           // owned by the overlay
-  GtkWidget* entry_;
-  GtkWidget* count_;
+  WebKitFindController* finder_;   // owned by the web view
+  GtkWidget* revealer_ = nullptr;  // owned by the overlay; none until built
+  GtkWidget* entry_ = nullptr;
+  GtkWidget* count_ = nullptr;
   SignalConnections signals_;
 };
 
