@@ -55,13 +55,12 @@ WebKitWebContext* new_context(const std::optional<std::filesystem::path>& folder
 }
 
 GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
-  // The configuration outlives every window, so the pixels are borrowed.
-  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
+  // The pixels outlive every window, so they are borrowed. A pixbuf over
+  // read-only bytes would copy its megabyte of pixels the first time GDK
+  // reads them; GDK only reads a window icon, never writes it.
+  return gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
+                                  static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                  static_cast<int>(icon.width) * 4, nullptr, nullptr);
 }
 
 }  // namespace

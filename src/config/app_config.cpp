@@ -55,7 +55,7 @@ Result<RgbaIcon> default_icon() {
     return fail("the embedded window icon has " + std::to_string(bytes.size()) + " bytes, not " +
                 std::to_string(std::size_t{kIconSide} * kIconSide * 4));
   }
-  return RgbaIcon{kIconSide, kIconSide, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+  return RgbaIcon{kIconSide, kIconSide, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}};
 }
 
 }  // namespace

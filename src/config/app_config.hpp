@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -92,7 +93,13 @@ struct SecuritySettings {
 
 enum class BridgePattern { Brownfield, Isolation };
 
-enum class WebviewInstallMode { Skip, DownloadBootstrapper, EmbedBootstrapper, OfflineInstaller, FixedRuntime };
+enum class WebviewInstallMode {
+  Skip,
+  DownloadBootstrapper,
+  EmbedBootstrapper,
+  OfflineInstaller,
+  FixedRuntime
+};
 
 struct BundleSettings {
   std::string identifier;
@@ -106,7 +113,9 @@ struct BundleSettings {
 struct RgbaIcon {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+  // width * height * 4 bytes, built into the program: a view, so that the
+  // megabyte is not held twice.
+  std::span<const std::uint8_t> rgba;
 };
 
 struct AppConfig {
@@ -119,7 +128,7 @@ struct AppConfig {
   BundleSettings bundle;
   RgbaIcon default_icon;
   std::optional<OpenPattern> open_pattern;  // none: every path may be opened
-  std::vector<std::string> fs_allow_list;  // the file-system scope starts from this
+  std::vector<std::string> fs_allow_list;   // the file-system scope starts from this
 };
 
 // Builds the configuration from the compiled-in constants: parses the
