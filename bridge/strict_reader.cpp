@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::string_view kMessageField = "message";
 
+// Objects with fewer members find a key by looking through them.
+constexpr std::size_t kIndexedFrom = 32;
+
 enum class Inner { None, Object, Array };
 
 // What nlohmann's reader says, parted into the pieces its messages are built
@@ -125,6 +128,7 @@ bool StrictReader::end_object() {
   if (open_.size() == 2) in_message_ = false;
   open_.pop_back();
   open_values_.pop_back();
+  member_index_.pop_back();
   return true;
 }
 
@@ -133,6 +137,7 @@ bool StrictReader::start_array(std::size_t /*size*/) { return enter(Container::A
 bool StrictReader::end_array() {
   open_.pop_back();
   open_values_.pop_back();
+  member_index_.pop_back();
   return true;
 }
 
@@ -155,7 +160,17 @@ bool StrictReader::key(Json::string_t& key) {
     duplicate_in_message_ = key;
   }
   // A repeated key keeps its first place and takes the new value.
-  next_member_ = &open_values_.back()->get_ref<Json::object_t&>()[key];
+  auto& object = open_values_.back()->get_ref<Json::object_t&>();
+  auto& index = member_index_.back();
+  if (index.empty() && object.size() < kIndexedFrom) {
+    next_member_ = &object[key];
+    return true;
+  }
+  if (index.empty())
+    for (std::size_t i = 0; i < object.size(); ++i) index.emplace((object.begin() + i)->first, i);
+  auto [slot, added] = index.try_emplace(key, object.size());
+  if (added) object.emplace_back(key, nullptr);
+  next_member_ = &(object.begin() + slot->second)->second;
   return true;
 }
 
@@ -188,6 +203,7 @@ bool StrictReader::enter(Container kind, Json::value_t type) {
   auto* made = place(Json(type));
   open_.push_back(kind);
   open_values_.push_back(made);
+  member_index_.emplace_back();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -70,6 +71,10 @@ class StrictReader {
   std::vector<Container> open_;
   std::vector<Json*> open_values_;
   Json* next_member_ = nullptr;  // the member the last key made, awaiting its value
+  // Per open container: where each key of a large object stands. Looking a
+  // key up in the object itself is linear, and a page could post an object
+  // of many thousands of keys.
+  std::vector<std::unordered_map<std::string, std::size_t>> member_index_;
   std::array<bool, kRoutingFields.size()> seen_routing_{};
   std::string last_top_key_;
   bool in_message_ = false;

@@ -118,6 +118,25 @@ TEST(BridgeMessage, ARepeatedMessageFieldTakesTheLastOneWithItsOwnKeys) {
   EXPECT_FALSE(nested->duplicate_in_message.has_value());
 }
 
+TEST(BridgeMessage, ALargeObjectKeepsEachKeysFirstPlaceAndLastValue) {
+  std::string text = R"({"cmd":"x","callback":1,"error":2,"o":{)";
+  Json expected = Json::object();
+  auto add = [&](const std::string& key, const Json& value) {
+    text += Json(key).dump() + ":" + value.dump() + ",";
+    expected[key] = value;
+  };
+  for (int i = 0; i < 100; ++i) {
+    add("k" + std::to_string(i), i);
+    if (i % 7 == 0) add("k" + std::to_string(i / 2), "again " + std::to_string(i));
+  }
+  add("k0", "last");
+  text.back() = '}';
+  text += "}";
+  auto parsed = parse_bridge_message(text);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error();
+  EXPECT_EQ(parsed->payload["o"].dump(), expected.dump());
+}
+
 std::string nested_arrays(std::size_t depth) {
   return R"({"cmd":"x","callback":1,"error":2,"deep":)" + std::string(depth, '[') + std::string(depth, ']') +
          "}";
