@@ -41,7 +41,7 @@ TEST(ReplyScript, WritesTextsAsJsonWhereverASpecialCharacterStands) {
   for (std::size_t length : {0, 1, 63, 64, 65, 200}) {
     std::string plain(length, 'x');
     EXPECT_EQ(argument(plain), Json(plain).dump()) << length;
-    for (const std::string special :
+    for (const std::string& special :
          std::vector<std::string>{"\"", "\\", "\n", std::string(1, '\x1f'), "\x7f", "é", "\u2028"}) {
       for (std::size_t at : {std::size_t{0}, length / 2, length}) {
         std::string text = plain;
