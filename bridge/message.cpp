@@ -11,11 +11,6 @@ namespace qovra {
 
 namespace {
 
-std::string over_limit(std::size_t size) {
-  return "message of " + std::to_string(size) + " bytes is longer than the limit of " +
-         std::to_string(kMaxMessageBytes) + " bytes";
-}
-
 Expected<BridgeMessage, std::string> take_fields(Json root, StrictReader& reader) {
   if (!root.is_object()) return Unexpected(json_read::invalid_type(root, "struct BridgeMessage"));
 
@@ -44,7 +39,7 @@ Expected<BridgeMessage, std::string> take_fields(Json root, StrictReader& reader
 namespace message_readers {
 
 Expected<BridgeMessage, std::string> parse_reference(std::string_view text) {
-  if (text.size() > kMaxMessageBytes) return Unexpected(over_limit(text.size()));
+  if (text.size() > kMaxMessageBytes) return Unexpected(describe_over_limit(text.size()));
   Json root;
   StrictReader reader(root, text);
   if (!Json::sax_parse(text.begin(), text.end(), &reader))
@@ -61,6 +56,11 @@ std::optional<Expected<BridgeMessage, std::string>> parse_fast(std::string_view 
 }
 
 }  // namespace message_readers
+
+std::string describe_over_limit(std::size_t bytes) {
+  return "message of " + std::to_string(bytes) + " bytes is longer than the limit of " +
+         std::to_string(kMaxMessageBytes) + " bytes";
+}
 
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text) {
   // Boost's parser is the quicker at every length, a short message too; the

@@ -36,4 +36,7 @@ struct BridgeMessage {
 // value of the wrong type.
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
 
+// Any thread. The reader's error for a text of `bytes` bytes over the limit.
+std::string describe_over_limit(std::size_t bytes);
+
 }  // namespace qovra

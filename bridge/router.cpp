@@ -84,16 +84,24 @@ void Router::handle_message(const std::shared_ptr<Window>& window, std::string_v
   }
 }
 
+void Router::refuse_over_limit(const std::shared_ptr<Window>& window, std::size_t bytes) noexcept {
+  try {
+    report_unread(window, describe_over_limit(bytes));
+  } catch (...) {
+    // Out of memory even for the text: nothing was asked, nothing waits.
+  }
+}
+
+void Router::report_unread(const std::shared_ptr<Window>& window, const std::string& reason) {
+  // The page's strings are UTF-8 already; replacing keeps this writable.
+  auto description = Json("JSON error: " + reason).dump(-1, ' ', false, Json::error_handler_t::replace);
+  window->evaluate_script("console.error(" + description + ")");
+}
+
 void Router::route(const std::shared_ptr<Window>& window, std::string_view text) {
   if (text.size() >= kBigMessageBytes) prepare_heap_for_big_messages();
   auto parsed = parse_bridge_message(text);
-  if (!parsed) {
-    // The page's strings are UTF-8 already; replacing keeps this writable.
-    auto description =
-        Json("JSON error: " + parsed.error()).dump(-1, ' ', false, Json::error_handler_t::replace);
-    window->evaluate_script("console.error(" + description + ")");
-    return;
-  }
+  if (!parsed) return report_unread(window, parsed.error());
   auto& message = *parsed;
   // The program registers no page-load observers, so the notice ends here,
   // whatever its payload, and it is never answered.

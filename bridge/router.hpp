@@ -2,7 +2,9 @@
 // The native end of the page message protocol: parse, classify the page's
 // origin, route, and settle every call exactly once.
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +26,13 @@ class Router {
   // order. Never throws.
   void handle_message(const std::shared_ptr<Window>& window, std::string_view text) noexcept;
 
+  // UI thread. The page of `window` posted a text of `bytes` bytes, over the
+  // limit, that was refused before it left the page; reported as if read.
+  void refuse_over_limit(const std::shared_ptr<Window>& window, std::size_t bytes) noexcept;
+
  private:
   void route(const std::shared_ptr<Window>& window, std::string_view text);
+  void report_unread(const std::shared_ptr<Window>& window, const std::string& reason);
   void route_to_module(BridgeMessage& message, const std::shared_ptr<Window>& window, ReplyHandle reply);
 
   const BridgeServices& services_;

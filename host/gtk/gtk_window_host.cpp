@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "host/gtk/border_resize.hpp"
 #include "host/gtk/browser_keys.hpp"
@@ -79,6 +80,7 @@ GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbac
       theme_(theme),
       reporter_(std::make_shared<Reporter>(Reporter{std::move(callbacks)})),
       settings_(description.settings),
+      max_message_bytes_(description.max_message_bytes),
       scripts_([this](const std::string& script) { evaluate_now(script); }) {}
 
 GtkWindowHost::~GtkWindowHost() {
@@ -98,7 +100,8 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
 
   content_.reset(webkit_user_content_manager_new());
   // The forwarder first, so that it listens before any page script posts.
-  add_top_frame_script(content_.get(), resources::js_gtk_forwarder, kBridgeWorld);
+  auto forwarder = std::string(resources::js_gtk_forwarder) + "(" + std::to_string(max_message_bytes_) + ");";
+  add_top_frame_script(content_.get(), forwarder, kBridgeWorld);
   add_top_frame_script(content_.get(), resources::js_gtk_channel, nullptr);
   for (const auto& script : description.scripts) add_top_frame_script(content_.get(), script, nullptr);
   signals_.connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
@@ -363,6 +366,7 @@ void GtkWindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascrip
 }
 
 void GtkWindowHost::handle_page_text(JSCValue* value) noexcept {
+  if (jsc_value_is_number(value)) return refuse_over_limit(jsc_value_to_double(value));
   if (!jsc_value_is_string(value)) return;  // not a text: dropped
   std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(jsc_value_to_string_as_bytes(value), g_bytes_unref);
   try {
@@ -378,6 +382,13 @@ void GtkWindowHost::handle_page_text(JSCValue* value) noexcept {
     }
   } catch (...) {
   }
+}
+
+void GtkWindowHost::refuse_over_limit(double bytes) noexcept {
+  // Only the forwarder posts numbers: the length of a text it kept back.
+  if (!(bytes > static_cast<double>(max_message_bytes_) && bytes <= 0x1p53 && bytes == std::floor(bytes))) return;
+  if (reporter_->alive && reporter_->callbacks.on_over_limit)
+    reporter_->callbacks.on_over_limit(static_cast<std::size_t>(bytes));
 }
 
 }  // namespace qovra::gtk

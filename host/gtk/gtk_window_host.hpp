@@ -59,6 +59,7 @@ class GtkWindowHost final : public WindowHost {
   void focus_changed(bool focused);
   void evaluate_now(const std::string& script);
   void handle_page_text(JSCValue* value) noexcept;
+  void refuse_over_limit(double bytes) noexcept;
 
   PhysicalSize inner_size() const;
   PhysicalPosition outer_position() const;
@@ -78,6 +79,7 @@ class GtkWindowHost final : public WindowHost {
   ThemeWatch& theme_;
   std::shared_ptr<Reporter> reporter_;
   WindowSettings settings_;
+  std::size_t max_message_bytes_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<GtkWidget> window_;       // our own reference, so the widget outlives its destruction

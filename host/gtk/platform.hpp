@@ -34,6 +34,8 @@ struct WindowDescription {
   // The web view keeps its whole profile here; none lets the engine choose.
   std::optional<std::filesystem::path> data_folder;
   std::vector<SchemeHandler> schemes;
+  // Longer texts are kept in the page; on_over_limit hears of them.
+  std::size_t max_message_bytes = 0;
 };
 
 // How a window reports back. Both run on the UI thread; neither may be
@@ -41,6 +43,9 @@ struct WindowDescription {
 struct WindowCallbacks {
   // Every text the top-level document posts, in posting order.
   std::function<void(std::string_view text)> on_message;
+  // A text over the description's limit was posted here, in that order, and
+  // kept in the page; `bytes` is its length in UTF-8.
+  std::function<void(std::size_t bytes)> on_over_limit;
   // Window notices. For CloseRequested the answer says whether the window
   // stays open; it is ignored for every other notice.
   std::function<bool(const WindowEvent& event)> on_event;

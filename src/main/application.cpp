@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bridge/message.hpp"
 #include "bridge/page_scripts.hpp"
 #include "host/local_protocol.hpp"
 #include "commands/modules.hpp"
@@ -50,9 +51,13 @@ Result<void> Application::create_window(const PendingWindow& pending, const std:
   description.scripts.assign(scripts.begin(), scripts.end());
   description.data_folder = std::move(*folder);
   description.schemes.push_back(make_local_app_handler(pending.origin));
+  description.max_message_bytes = kMaxMessageBytes;
 
   WindowCallbacks callbacks;
   callbacks.on_message = [this, label](std::string_view text) { on_message(label, text); };
+  callbacks.on_over_limit = [this, label](std::size_t bytes) {
+    if (auto window = windows_.find(label)) router_.refuse_over_limit(window, bytes);
+  };
   callbacks.on_event = [this, label](const WindowEvent& event) { return on_event(label, event); };
   callbacks.on_page_gone = [this, label] {
     if (auto window = windows_.find(label)) events_.on_page_gone(*window);

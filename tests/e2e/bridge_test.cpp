@@ -1,6 +1,10 @@
 // The bridge in the real web view: every module answers the service's own
 // page, and nothing else gets through.
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "support/e2e_test.hpp"
 
 namespace qovra::e2e {
@@ -101,6 +105,44 @@ TEST_F(BridgeTest, AMessageOverTheLimitIsRefusedUnreadAndAFloodAtTheLimitLeavesQ
   EXPECT_EQ(r["floodAnswers"], 10) << "every text at the limit is read and answered";
   EXPECT_EQ(r["queries"], Json(std::vector<std::string>(5, "number")));
   for (const auto& ms : r["latencies"]) EXPECT_LT(ms.get<int>(), 1000) << "the window still answers at once";
+}
+
+// The peak resident memory of process `pid`, in kB.
+long peak_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+TEST_F(BridgeTest, ThePageCountsItsTextsInBytesOfUtf8AsTheProgramDoes) {
+  launch("utf8_limit.html");
+  Json r = report("utf8", 90s);
+
+  constexpr std::size_t kLimit = 16 * 1024 * 1024;
+  ASSERT_EQ(r["edges"].size(), 6u) << r.dump();
+  for (const auto& edge : r["edges"]) {
+    bool at_limit = edge["bytes"] == kLimit;
+    EXPECT_EQ(edge["settled"], at_limit) << "a text of exactly the limit is answered, one byte more is not: " << edge;
+    EXPECT_EQ(edge["after"], "Hello, after! You've been greeted from C++!") << edge;
+  }
+  EXPECT_EQ(r["errors"], Json(std::vector<std::string>(
+                             3, "JSON error: message of 16777217 bytes is longer than the limit of 16777216 bytes")));
+}
+
+TEST_F(BridgeTest, ATextFarOverTheLimitStaysInThePageAndTheBridgeAnswersAtOnce) {
+  launch("huge.html");
+  Json r = report("huge", 90s);
+
+  EXPECT_EQ(r["hugeAfter"]["ok"], "Hello, huge! You've been greeted from C++!");
+  EXPECT_EQ(r["hugeSettled"], false);
+  EXPECT_EQ(r["hugeErrors"], Json::array({"JSON error: message of 300000000 bytes is longer than the limit of "
+                                          "16777216 bytes"}));
+  EXPECT_LT(r["hugeMs"].get<int>(), 1000) << "the greeting after it is answered at once";
+  EXPECT_EQ(r["floodErrors"], 20);
+  for (const auto& ms : r["latencies"]) EXPECT_LT(ms.get<int>(), 1000) << "the window still answers at once";
+  // Had the text crossed to the program, it would have held 300 MB at once.
+  EXPECT_LT(peak_kb(app_->pid()), 250 * 1024) << "the program's peak memory, in kB";
 }
 
 }  // namespace

@@ -58,9 +58,13 @@ TEST(Router, RefusesAMessageOverTheLimitUnreadAndReadsOneAtIt) {
   expect_reply(bridge, 1, json_text("Hello, ! You've been greeted from C++!"));
   bridge.host.scripts.clear();
   bridge.post(call_of_size(kMaxMessageBytes + 1));
+  // A text the page kept back for its length is reported in the same words.
+  bridge.router->refuse_over_limit(bridge.window, 300'000'000);
   EXPECT_EQ(bridge.host.scripts,
             (std::vector<std::string>{
                 R"(console.error("JSON error: message of 16777217 bytes is longer than the limit )"
+                R"(of 16777216 bytes"))",
+                R"(console.error("JSON error: message of 300000000 bytes is longer than the limit )"
                 R"(of 16777216 bytes"))",
             }));
 }
