@@ -11,8 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the QovraChat AI chat a
 # final ones, not the staging folder's: install with prefix /usr below a
 # staging DESTDIR.
 set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX ${QOVRA_PACKAGE_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${QOVRA_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -16,6 +16,9 @@ packages=(
   xvfb xauth xdotool dbus-x11 at-spi2-core openbox
   libx11-dev libxtst-dev x11-utils python3
   desktop-file-utils appstream lintian
+  # Translations: the catalogues are made with gettext; the tests run the
+  # program in German, whose locale is generated below.
+  gettext locales
   chromium nodejs
   clang libclang-rt-14-dev
 )
@@ -32,6 +35,13 @@ command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The German locale the translation tests run in.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen
 fi
 
 # Browser-engine tests drive Debian's Chromium through playwright-core.

@@ -7,6 +7,7 @@
 #include "host/gtk/gtk_window_host.hpp"
 #include "host/gtk/platform.hpp"
 #include "host/gtk/theme_watch.hpp"
+#include "host/gtk/translations.hpp"
 
 namespace qovra {
 
@@ -33,6 +34,7 @@ class GtkPlatform final : public Platform {
     // window to its entry and icon. GTK's start-up sets the class to the
     // capitalised program name, so ours follows it.
     g_set_prgname(program_name.c_str());
+    gtk::bind_translations();
     // No command-line options of our own, and GTK's are not wanted either.
     if (!gtk_init_check(nullptr, nullptr)) return fail("the display cannot be opened");
     gdk_set_program_class(program_name.c_str());

@@ -1,0 +1,50 @@
+#include "host/gtk/translations.hpp"
+
+#include <glib/gi18n-lib.h>
+
+#include <array>
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+
+namespace qovra::gtk {
+
+namespace {
+
+struct CatalogueHome {
+  const char* program;
+  const char* locale_dir;
+};
+
+// Only folders fixed when the program was built, and chosen by where the
+// running program itself is, so no folder a stranger can write (the current
+// one, one beside a copied program, one named by the environment) is ever
+// read. A program run from its build folder reads the catalogues built
+// there; an installed one its installation's.
+constexpr std::array<CatalogueHome, 3> kHomes{{
+    {QOVRA_BUILD_PROGRAM, QOVRA_BUILD_LOCALEDIR},
+    {QOVRA_PACKAGE_PROGRAM, QOVRA_PACKAGE_LOCALEDIR},
+    {QOVRA_INSTALL_PROGRAM, QOVRA_INSTALL_LOCALEDIR},
+}};
+
+const char* locale_dir() {
+  for (const auto& home : kHomes) {
+    std::error_code error;
+    if (std::filesystem::equivalent("/proc/self/exe", home.program, error)) return home.locale_dir;
+  }
+  return QOVRA_INSTALL_LOCALEDIR;
+}
+
+}  // namespace
+
+void bind_translations() noexcept {
+  try {
+    std::setlocale(LC_ALL, "");
+    bindtextdomain(GETTEXT_PACKAGE, locale_dir());
+    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+  } catch (...) {
+    // Without catalogues every text stays English.
+  }
+}
+
+}  // namespace qovra::gtk
