@@ -18,18 +18,21 @@
         const c = chars.charCodeAt(i);
         if (c < 0x800) {
           bytes += 1;
-        } else if (c >= 0xd800 && c <= 0xdbff && (chars.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
-          bytes += 2;  // a pair: two units, four bytes
+        } else if (c >= 0xd800 && c <= 0xdbff) {
+          bytes += 2;  // a pair (the text is well formed): two units, four bytes
           i++;
         } else {
-          bytes += 2;  // three bytes; an unpaired surrogate becomes U+FFFD, three too
+          bytes += 2;  // three bytes
         }
       }
     }
     return bytes;
   };
-  // Every UTF-16 unit is at least one byte and at most three.
-  const admit = (text) => {
+  // Every UTF-16 unit is at least one byte and at most three. The engine
+  // would cut a text short at an unpaired surrogate on its way to the host;
+  // it becomes U+FFFD instead, as in any decoder.
+  const admit = (posted) => {
+    const text = posted.isWellFormed() ? posted : posted.toWellFormed();
     if (text.length * 3 <= maxBytes) return text;
     const bytes = utf8Length(text);
     return bytes <= maxBytes ? text : bytes;

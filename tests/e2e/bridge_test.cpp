@@ -115,19 +115,20 @@ long peak_kb(pid_t pid) {
   return -1;
 }
 
-TEST_F(BridgeTest, ThePageCountsItsTextsInBytesOfUtf8AsTheProgramDoes) {
+TEST_F(BridgeTest, ThePageCountsTextsInUtf8BytesAsTheProgramAndAnUnpairedSurrogateIsUFFFD) {
   launch("utf8_limit.html");
   Json r = report("utf8", 90s);
 
   constexpr std::size_t kLimit = 16 * 1024 * 1024;
-  ASSERT_EQ(r["edges"].size(), 6u) << r.dump();
+  ASSERT_EQ(r["edges"].size(), 8u) << r.dump();
   for (const auto& edge : r["edges"]) {
     bool at_limit = edge["bytes"] == kLimit;
     EXPECT_EQ(edge["settled"], at_limit) << "a text of exactly the limit is answered, one byte more is not: " << edge;
     EXPECT_EQ(edge["after"], "Hello, after! You've been greeted from C++!") << edge;
   }
   EXPECT_EQ(r["errors"], Json(std::vector<std::string>(
-                             3, "JSON error: message of 16777217 bytes is longer than the limit of 16777216 bytes")));
+                             4, "JSON error: message of 16777217 bytes is longer than the limit of 16777216 bytes")));
+  EXPECT_EQ(r["lone"]["ok"], "Hello, a\uFFFDb! You've been greeted from C++!");
 }
 
 TEST_F(BridgeTest, ATextFarOverTheLimitStaysInThePageAndTheBridgeAnswersAtOnce) {
