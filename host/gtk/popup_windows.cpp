@@ -1,6 +1,7 @@
 #include "host/gtk/popup_windows.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace qovra::gtk {
 
@@ -59,8 +60,9 @@ WebKitSettings* popup_settings_like(WebKitSettings* opener) {
   GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(opener), &count);
   for (guint i = 0; i < count; ++i) {
     GParamSpec* property = properties[i];
+    // A deprecated setting does nothing but warn when it is read.
     if ((property->flags & G_PARAM_READWRITE) != G_PARAM_READWRITE ||
-        (property->flags & G_PARAM_CONSTRUCT_ONLY) != 0)
+        (property->flags & (G_PARAM_CONSTRUCT_ONLY | G_PARAM_DEPRECATED)) != 0)
       continue;
     GValue value = G_VALUE_INIT;
     g_value_init(&value, property->value_type);
@@ -88,6 +90,7 @@ std::string main_view_only(std::string_view script) {
 
 PopupWindows::PopupWindows(WebKitWebView* opener, Attach attach) : attach_(std::move(attach)) {
   signals_.connect(opener, "create", G_CALLBACK(on_create), this);
+  signals_.connect(opener, "context-menu", G_CALLBACK(on_context_menu), this);
 }
 
 PopupWindows::~PopupWindows() {
@@ -123,6 +126,9 @@ GtkWidget* PopupWindows::open(WebKitWebView* related) {
   raw->signals.connect(view, "notify::uri", G_CALLBACK(on_title), raw);
   raw->signals.connect(view, "close", G_CALLBACK(on_close), raw);
   raw->signals.connect(view, "create", G_CALLBACK(on_create), this);
+  raw->signals.connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  raw->signals.connect(popup->window.get(), "key-press-event", G_CALLBACK(on_key_press), raw);
+  raw->opened_from_menu = std::exchange(menu_chosen_, false);
   raw->signals.connect(popup->window.get(), "destroy", G_CALLBACK(on_destroy), raw);
   if (attach_) raw->attached = attach_(view, window);
   popups_.push_back(std::move(popup));
@@ -142,11 +148,51 @@ GtkWidget* PopupWindows::on_create(WebKitWebView* related, WebKitNavigationActio
   }
 }
 
+gboolean PopupWindows::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                       gpointer data) noexcept {
+  auto* self = static_cast<PopupWindows*>(data);
+  try {
+    self->menu_chosen_ = false;
+    self->menu_signals_ = std::make_unique<SignalConnections>();
+    for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+      auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+      if (webkit_context_menu_item_get_stock_action(entry) != WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
+        continue;
+      // The engine's own handler asks the page for the window first; its
+      // answer comes back later, through "create".
+      if (GAction* action = webkit_context_menu_item_get_gaction(entry))
+        self->menu_signals_->connect(action, "activate", G_CALLBACK(on_menu_new_window), self);
+    }
+  } catch (...) {
+  }
+  return FALSE;  // the menu shows as the engine made it
+}
+
+void PopupWindows::on_menu_new_window(GAction*, GVariant*, gpointer data) noexcept {
+  static_cast<PopupWindows*>(data)->menu_chosen_ = true;
+}
+
+gboolean PopupWindows::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
+  // Ctrl+W closes a window the page opened, as in a browser, before the
+  // page sees the key. The main window has no such key.
+  guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_w) return FALSE;
+  gtk_window_close(GTK_WINDOW(static_cast<Popup*>(data)->window.get()));
+  return TRUE;
+}
+
 void PopupWindows::on_ready_to_show(WebKitWebView* view, gpointer data) noexcept {
   auto* popup = static_cast<Popup*>(data);
   GdkRectangle wanted{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &wanted);
   GtkWindow* window = GTK_WINDOW(popup->window.get());
+  // The engine gives a window the user opens from the menu its smallest
+  // size; it gets what a page's window.open without features gets: the
+  // opener's size, over the opener.
+  if (popup->opened_from_menu && popup->opener_window != nullptr) {
+    wanted = GdkRectangle{};
+    gtk_window_get_size(popup->opener_window, &wanted.width, &wanted.height);
+  }
   if (popup->opener_window != nullptr)
     place(window, popup->opener_window, wanted);
   else

@@ -52,6 +52,7 @@ class PopupWindows {
     WebKitWebView* view;           // owned by the window
     GtkWindow* opener_window;      // where the pop-up is placed when the page names no place
     std::shared_ptr<void> attached;
+    bool opened_from_menu = false;  // the user chose "Open Link in New Window"
     SignalConnections signals;
   };
 
@@ -59,6 +60,10 @@ class PopupWindows {
   void forget(Popup* popup);
 
   static GtkWidget* on_create(WebKitWebView* related, WebKitNavigationAction*, gpointer self) noexcept;
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer self) noexcept;
+  static void on_menu_new_window(GAction*, GVariant*, gpointer self) noexcept;
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer popup) noexcept;
   static void on_ready_to_show(WebKitWebView*, gpointer popup) noexcept;
   static void on_title(GObject*, GParamSpec*, gpointer popup) noexcept;
   static void on_close(WebKitWebView*, gpointer popup) noexcept;
@@ -67,6 +72,9 @@ class PopupWindows {
   Attach attach_;
   std::list<std::unique_ptr<Popup>> popups_;
   bool closing_ = false;
+  // The menu's new-window entry was chosen; the next new view is its window.
+  bool menu_chosen_ = false;
+  std::unique_ptr<SignalConnections> menu_signals_;  // the open menu's entry
   SignalConnections signals_;
 };
 

@@ -40,8 +40,13 @@ TEST_F(ContextMenuTest, DownloadLinkedFileAndOpenLinkInNewWindowWork) {
   EXPECT_TRUE(saved) << app_->output();
 
   choose(370, 55, 2);
-  EXPECT_TRUE(x_->wait_window(app_->pid(), "loaded", 30s)) << "no window for the link; output:\n"
-                                                           << app_->output();
+  auto opened = x_->wait_window(app_->pid(), "loaded", 30s);
+  ASSERT_TRUE(opened) << "no window for the link; output:\n" << app_->output();
+  // The size a page's window.open without features gets: the opener's.
+  Rect size = x_->geometry(*opened);
+  Rect main = x_->geometry(main_window());
+  EXPECT_EQ(size.width, main.width);
+  EXPECT_EQ(size.height, main.height);
   close_and_expect_exit();
 }
 

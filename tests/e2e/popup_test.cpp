@@ -79,5 +79,23 @@ TEST_F(PopupTest, ClosingTheMainWindowEndsTheProgramWithItsPopups) {
   EXPECT_FALSE(x_->viewable(second));
 }
 
+TEST_F(PopupTest, CtrlWClosesAPopupButNeverTheMainWindow) {
+  XWindowId popup = open_popup();
+  ASSERT_NE(popup, 0u);
+  report("popup");  // its page is there to take the key
+  x_->focus(popup);
+  x_->key("ctrl+w");
+  EXPECT_TRUE(wait_gone(popup)) << app_->output();
+
+  x_->focus(main_window());
+  x_->key("ctrl+w");
+  // Had the key closed it, the window would be gone before it opens another.
+  Rect area = x_->geometry(main_window());
+  x_->click_at(area.x + 200, area.y + 100);
+  EXPECT_TRUE(x_->wait_window(app_->pid(), "pop-up renamed", 30s)) << "the main window still opens pop-ups";
+  EXPECT_TRUE(x_->viewable(main_window()));
+  close_and_expect_exit();
+}
+
 }  // namespace
 }  // namespace qovra::e2e
