@@ -312,7 +312,14 @@ void GtkWindowHost::on_scale_factor(GObject*, GParamSpec*, gpointer data) noexce
     int scale = gtk_widget_get_scale_factor(self->window_.get());
     if (self->last_scale_ == scale) return;
     self->last_scale_ = scale;
-    self->report(window_event::ScaleChanged{static_cast<double>(scale), self->frame().inner_size});
+    PhysicalSize size = self->frame().inner_size;
+    self->report(window_event::ScaleChanged{static_cast<double>(scale), size});
+    // The view keeps its logical size, so GTK need not allocate it again;
+    // in physical pixels it has changed all the same.
+    if (self->last_size_ != size) {
+      self->last_size_ = size;
+      self->report(window_event::Resized{size});
+    }
   } catch (...) {
   }
 }

@@ -42,6 +42,8 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
     EXPECT_EQ(r["outerPosition"]["ok"], (Json{{"x", 0}, {"y", 0}}));
     EXPECT_EQ(r["innerPosition"]["ok"], (Json{{"x", 0}, {"y", (shown.geometry.height - 800) * scale}}));
     EXPECT_EQ(shown.app_id, "ai.qovra.chat-desktop") << "matches the desktop file";
+    EXPECT_EQ(r["isFocused"]["ok"], shown.focused) << "the compositor gives the keyboard to a new window";
+    EXPECT_EQ(app_->output().find("CRITICAL"), std::string::npos) << app_->output();
   } else {
     Rect area = x_->geometry(main_window());
     EXPECT_EQ(r["innerPosition"]["ok"], (Json{{"x", area.x}, {"y", area.y}}));
