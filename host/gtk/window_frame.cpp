@@ -23,10 +23,13 @@ struct Visible {
 };
 
 // With client-side decorations the window draws its own title bar, an
-// internal child that only the container walk that includes internals sees.
+// internal child that only the container walk that includes internals sees
+// (with popovers, which lie over the window and add nothing to it).
 void add_title_bar(GtkWidget* child, gpointer data) {
   auto* visible = static_cast<Visible*>(data);
-  if (child == visible->content || !gtk_widget_get_mapped(child)) return;
+  if (child == visible->content || !gtk_widget_get_mapped(child) ||
+      !gtk_style_context_has_class(gtk_widget_get_style_context(child), GTK_STYLE_CLASS_TITLEBAR))
+    return;
   GdkRectangle bar = area_in(child, visible->window);
   gdk_rectangle_union(&visible->area, &bar, &visible->area);
 }
