@@ -46,7 +46,7 @@ WindowFrame measure_frame(GtkWindow* window, GtkWidget* view) {
   GdkWindow* surface = gtk_widget_get_window(widget);
   WindowFrame frame;
   if (surface == nullptr || view == nullptr || !gtk_widget_get_realized(view)) {
-    // Not on screen yet: the size it asks for, without decorations.
+    // Not on screen yet: the size it will ask for.
     int width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
     frame.inner_size = frame.outer_size = {physical(width, scale), physical(height, scale)};
@@ -62,8 +62,10 @@ WindowFrame measure_frame(GtkWindow* window, GtkWidget* view) {
   bool has_margins = shown.x > 0 || shown.y > 0 || shown.x + shown.width < surface_width ||
                      shown.y + shown.height < surface_height;
 
+  bool wayland = GDK_IS_WAYLAND_DISPLAY(gdk_window_get_display(surface));
+
   GdkRectangle outer;  // logical, on the screen
-  if (GDK_IS_WAYLAND_DISPLAY(gdk_window_get_display(surface))) {
+  if (wayland) {
     outer = {0, 0, shown.width, shown.height};
   } else if (has_margins) {
     // Client-side decorations on X11: no frame of the window manager's.
@@ -77,7 +79,7 @@ WindowFrame measure_frame(GtkWindow* window, GtkWidget* view) {
   // On X11 the surface's place on the screen plus the view's offset in it;
   // under Wayland the view's offset from the window's unknown origin.
   int view_x = 0, view_y = 0;
-  if (GDK_IS_WAYLAND_DISPLAY(gdk_window_get_display(surface))) {
+  if (wayland) {
     view_x = content.x - shown.x;
     view_y = content.y - shown.y;
   } else {
