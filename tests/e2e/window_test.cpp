@@ -157,6 +157,31 @@ TEST_F(WindowTest, ResizeMoveAndFocusReachAListeningPage) {
   }
 }
 
+TEST_F(WindowTest, AMaximizedWaylandWindowLosesItsShadowNotItsTitleBar) {
+  if (!wayland_) GTEST_SKIP() << "no window manager on this X server to maximize the window";
+  launch("sizes.html");
+  report("listening");
+  int scale = wayland_display()->scale;
+  wayland_->maximize();
+  auto shown = wayland_->wait_toplevel(app_->pid(), 10s, [](const Toplevel& t) {
+    return t.geometry.width == 1920 && t.geometry.height == 1080;
+  });
+  ASSERT_TRUE(shown) << "the window never filled the output";
+  EXPECT_EQ(shown->geometry.x, 0) << "no shadow around a maximized window";
+  EXPECT_EQ(shown->surface_width, 1920);
+
+  // Reports come for each resize; the last one is of the maximized window.
+  Json r;
+  do r = report("sizes");
+  while (r["payload"]["width"] != 1920 * scale && !HasFailure());
+  EXPECT_EQ(r["isMaximized"], true);
+  EXPECT_EQ(r["outerSize"], (Json{{"width", 1920 * scale}, {"height", 1080 * scale}}));
+  EXPECT_EQ(r["innerSize"], r["payload"]);
+  EXPECT_EQ(r["innerSize"], r["view"]) << "what the page sees";
+  EXPECT_LT(r["innerSize"]["height"].get<int>(), 1080 * scale) << "the title bar stays";
+  EXPECT_EQ(r["innerPosition"]["y"].get<int>(), 1080 * scale - r["innerSize"]["height"].get<int>());
+}
+
 TEST_F(WindowTest, NoEventScriptReachesAPageThatDoesNotListen) {
   launch("quiet.html", {}, wayland_ ? "positions=unknown" : "");
   report("listening");

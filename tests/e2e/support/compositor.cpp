@@ -50,6 +50,8 @@ void Compositor::move(int x, int y) { ask("move " + std::to_string(x) + " " + st
 
 void Compositor::focus(bool focused) { ask(focused ? "focus 1" : "focus 0"); }
 
+void Compositor::maximize() { ask("maximize"); }
+
 void Compositor::request_close() { ask("close"); }
 
 }  // namespace qovra::e2e

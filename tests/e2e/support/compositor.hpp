@@ -39,6 +39,8 @@ class Compositor {
   void move(int x, int y);
   // Gives the keyboard to the window or takes it away.
   void focus(bool focused);
+  // Fills the output with the window, as the shell does for a maximized one.
+  void maximize();
   void request_close();
 
  private:

@@ -12,6 +12,7 @@
  *                            scale) or "none"
  *   resize <w> <h>        -> "ok" once the request is sent
  *   focus <0|1>           -> "ok"
+ *   maximize              -> "ok", the window told to fill its output
  *   move <x> <y>          -> "ok"
  *   close                 -> "ok"
  */
@@ -114,6 +115,12 @@ handle_request(struct test_seat *ts, const char *request)
 		reply(ts, "ok\n");
 	} else if (sscanf(request, "focus %d", &a) == 1) {
 		weston_seat_set_keyboard_focus(&ts->seat, a ? weston_desktop_surface_get_surface(ds) : NULL);
+		reply(ts, "ok\n");
+	} else if (strcmp(request, "maximize") == 0) {
+		struct weston_output *output = weston_desktop_surface_get_surface(ds)->output;
+		weston_desktop_surface_set_maximized(ds, true);
+		if (output)
+			weston_desktop_surface_set_size(ds, output->width, output->height);
 		reply(ts, "ok\n");
 	} else if (sscanf(request, "move %d %d", &a, &b) == 2) {
 		weston_view_set_position(view, (float)a, (float)b);
