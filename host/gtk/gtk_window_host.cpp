@@ -162,8 +162,9 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   gtk_widget_show_all(window_.get());
   // What later notices are compared with: the window may be shown where it
   // was placed without any configure notice for it.
-  last_size_ = inner_size();
-  last_position_ = outer_position();
+  WindowFrame shown = frame();
+  last_size_ = shown.inner_size;
+  last_position_ = shown.outer_position;
   webkit_web_view_load_uri(web_view_, description.start_url.c_str());
   // Focus on creation: the window is always created focused.
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
@@ -218,6 +219,9 @@ void GtkWindowHost::connect_signals() {
   signals_.connect(window_.get(), "delete-event", G_CALLBACK(on_delete_event), this);
   signals_.connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   signals_.connect(window_.get(), "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+  // The view's own size: with client-side decorations the window's
+  // surface also holds the title bar and the shadow.
+  signals_.connect(web_view_, "size-allocate", G_CALLBACK(on_view_allocated), this);
   signals_.connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
   signals_.connect(web_view_, "focus-in-event", G_CALLBACK(on_focus_in_event), this);
   signals_.connect(web_view_, "focus-out-event", G_CALLBACK(on_focus_out_event), this);
@@ -250,15 +254,22 @@ std::string GtkWindowHost::current_url() const {
   return uri != nullptr ? uri : "";
 }
 
-gboolean GtkWindowHost::on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer data) noexcept {
+void GtkWindowHost::on_view_allocated(GtkWidget*, GdkRectangle*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowHost*>(data);
   try {
-    PhysicalSize size = self->inner_size();
-    PhysicalPosition position = self->outer_position();
+    PhysicalSize size = self->frame().inner_size;
     if (self->last_size_ != size) {
       self->last_size_ = size;
       self->report(window_event::Resized{size});
     }
+  } catch (...) {
+  }
+}
+
+gboolean GtkWindowHost::on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  try {
+    PhysicalPosition position = self->frame().outer_position;
     if (self->last_position_ != position) {
       self->last_position_ = position;
       self->report(window_event::Moved{position});
@@ -304,7 +315,14 @@ void GtkWindowHost::on_scale_factor(GObject*, GParamSpec*, gpointer data) noexce
     int scale = gtk_widget_get_scale_factor(self->window_.get());
     if (self->last_scale_ == scale) return;
     self->last_scale_ = scale;
-    self->report(window_event::ScaleChanged{static_cast<double>(scale), self->inner_size()});
+    PhysicalSize size = self->frame().inner_size;
+    self->report(window_event::ScaleChanged{static_cast<double>(scale), size});
+    // The view keeps its logical size, so GTK need not allocate it again;
+    // in physical pixels it has changed all the same.
+    if (self->last_size_ != size) {
+      self->last_size_ = size;
+      self->report(window_event::Resized{size});
+    }
   } catch (...) {
   }
 }

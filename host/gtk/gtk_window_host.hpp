@@ -14,6 +14,7 @@
 #include "host/gtk/platform.hpp"
 #include "host/gtk/script_batch.hpp"
 #include "host/gtk/theme_watch.hpp"
+#include "host/gtk/window_frame.hpp"
 #include "host/permission_store.hpp"
 
 namespace qovra::gtk {
@@ -61,11 +62,11 @@ class GtkWindowHost final : public WindowHost {
   void handle_page_text(JSCValue* value) noexcept;
   void refuse_over_limit(double bytes) noexcept;
 
-  PhysicalSize inner_size() const;
-  PhysicalPosition outer_position() const;
+  WindowFrame frame() const;
   double scale_factor() const;
 
   static gboolean on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer self) noexcept;
+  static void on_view_allocated(GtkWidget*, GdkRectangle*, gpointer self) noexcept;
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
   static void on_destroy(GtkWidget*, gpointer self) noexcept;
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept;

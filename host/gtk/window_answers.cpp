@@ -1,65 +1,34 @@
 // The twenty window queries, answered from the live GTK window.
 
-#include <algorithm>
-
 #include "host/gtk/gtk_window_host.hpp"
 #include "host/gtk/monitors.hpp"
+#include "host/gtk/window_frame.hpp"
 
 namespace qovra::gtk {
-
-namespace {
-
-std::uint32_t physical(int logical, int scale) { return static_cast<std::uint32_t>(std::max(logical, 0) * scale); }
-
-}  // namespace
 
 double GtkWindowHost::scale_factor() const {
   return static_cast<double>(gtk_widget_get_scale_factor(window_.get()));
 }
 
-PhysicalSize GtkWindowHost::inner_size() const {
-  int scale = gtk_widget_get_scale_factor(window_.get());
-  GdkWindow* gdk = gtk_widget_get_window(window_.get());
-  if (gdk == nullptr) {
-    int width = 0, height = 0;
-    gtk_window_get_size(GTK_WINDOW(window_.get()), &width, &height);
-    return {physical(width, scale), physical(height, scale)};
-  }
-  return {physical(gdk_window_get_width(gdk), scale), physical(gdk_window_get_height(gdk), scale)};
-}
-
-PhysicalPosition GtkWindowHost::outer_position() const {
-  int scale = gtk_widget_get_scale_factor(window_.get());
-  GdkWindow* gdk = gtk_widget_get_window(window_.get());
-  if (gdk == nullptr) return {};
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk, &frame);
-  return {frame.x * scale, frame.y * scale};
+WindowFrame GtkWindowHost::frame() const {
+  return measure_frame(GTK_WINDOW(window_.get()), GTK_WIDGET(web_view_));
 }
 
 QueryAnswer GtkWindowHost::answer(WindowQuery query) const {
   GtkWindow* window = GTK_WINDOW(window_.get());
   GdkWindow* gdk = gtk_widget_get_window(window_.get());
-  int scale = gtk_widget_get_scale_factor(window_.get());
   GdkWindowState state = gdk != nullptr ? gdk_window_get_state(gdk) : GdkWindowState(0);
   switch (query) {
     case WindowQuery::ScaleFactor:
       return scale_factor();
-    case WindowQuery::InnerPosition: {
-      int x = 0, y = 0;
-      if (gdk != nullptr) gdk_window_get_origin(gdk, &x, &y);
-      return PhysicalPosition{x * scale, y * scale};
-    }
+    case WindowQuery::InnerPosition:
+      return frame().inner_position;
     case WindowQuery::OuterPosition:
-      return outer_position();
+      return frame().outer_position;
     case WindowQuery::InnerSize:
-      return inner_size();
-    case WindowQuery::OuterSize: {
-      if (gdk == nullptr) return inner_size();
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
-      return PhysicalSize{physical(frame.width, scale), physical(frame.height, scale)};
-    }
+      return frame().inner_size;
+    case WindowQuery::OuterSize:
+      return frame().outer_size;
     case WindowQuery::IsFullscreen:
       return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     case WindowQuery::IsMinimized:

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "support/display.hpp"
+
 namespace qovra::e2e {
 
 void E2eTest::SetUp() {
@@ -20,6 +22,10 @@ void E2eTest::SetUp() {
   session_bus_address_ = session_bus_->output().substr(0, session_bus_->output().find('\n'));
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
   remote_server_ = std::make_unique<TestServer>(kRemoteHost, reports_);
+  if (const WaylandDisplay* display = wayland_display()) {
+    wayland_ = std::make_unique<Compositor>(display->control);
+    return;
+  }
   x_ = std::make_unique<XSession>();
   // Out of the way of every window, so focus only moves when a test says.
   x_->pointer_to(1919, 1079);
@@ -43,18 +49,23 @@ Environment E2eTest::environment() const {
       {"XDG_CACHE_HOME", (root_ / "cache").string()},
       {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
       {"LANG", "C.UTF-8"},
-      {"GDK_BACKEND", "x11"},
       // No accessibility bus on a bare X server.
       {"NO_AT_BRIDGE", "1"},
       {"DBUS_SESSION_BUS_ADDRESS", session_bus_address_},
   };
+  if (const WaylandDisplay* display = wayland_display()) {
+    env["GDK_BACKEND"] = "wayland";
+    env["WAYLAND_DISPLAY"] = display->socket;
+  } else {
+    env["GDK_BACKEND"] = "x11";
+  }
   for (const char* inherited : {"DISPLAY", "PATH", "XAUTHORITY"})
     if (const char* value = std::getenv(inherited)) env[inherited] = value;
   return env;
 }
 
-AppProcess& E2eTest::launch(const std::string& page, const Environment& changes) {
-  app_server_->set_root(page);
+AppProcess& E2eTest::launch(const std::string& page, const Environment& changes, const std::string& cookie) {
+  app_server_->set_root(page, cookie);
   Environment env = environment();
   for (const auto& [name, value] : changes) env[name] = value;
   window_.reset();
@@ -68,6 +79,39 @@ XWindowId E2eTest::main_window() {
   return window_.value_or(0);
 }
 
+Toplevel E2eTest::shown_window() {
+  auto shown = wayland_->wait_toplevel(app_->pid(), 30s);
+  if (!shown) ADD_FAILURE() << "the window never showed; output:\n" << app_->output();
+  return shown.value_or(Toplevel{});
+}
+
+void E2eTest::resize_window(int width, int height) {
+  if (wayland_) {
+    shown_window();
+    wayland_->resize(width, height);
+  } else {
+    x_->resize(main_window(), width, height);
+  }
+}
+
+void E2eTest::move_window(int x, int y) {
+  if (wayland_) {
+    shown_window();
+    wayland_->move(x, y);
+  } else {
+    x_->move(main_window(), x, y);
+  }
+}
+
+void E2eTest::focus_window(bool focused) {
+  if (wayland_) {
+    shown_window();
+    wayland_->focus(focused);
+  } else {
+    x_->focus(focused ? main_window() : x_->root());
+  }
+}
+
 Json E2eTest::report(const std::string& kind, std::chrono::milliseconds timeout) {
   auto data = reports_.take(kind, timeout);
   if (!data) {
@@ -78,7 +122,12 @@ Json E2eTest::report(const std::string& kind, std::chrono::milliseconds timeout)
 }
 
 void E2eTest::close_and_expect_exit() {
-  x_->request_close(main_window());
+  if (wayland_) {
+    shown_window();
+    wayland_->request_close();
+  } else {
+    x_->request_close(main_window());
+  }
   EXPECT_EQ(app_->wait_exit(30s), 0) << app_->output();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/app_process.hpp"
+#include "support/compositor.hpp"
 #include "support/test_server.hpp"
 #include "support/x_session.hpp"
 
@@ -26,10 +27,20 @@ class E2eTest : public ::testing::Test {
   // The environment the program runs with: a fresh home and XDG folders
   // under the test's own temporary folder.
   Environment environment() const;
-  // Starts the program showing `page` at the application address.
-  AppProcess& launch(const std::string& page, const Environment& changes = {});
-  // The program's window, once it is on screen.
+  // Starts the program showing `page` at the application address, which
+  // sets `cookie` (a Set-Cookie value) when one is given.
+  AppProcess& launch(const std::string& page, const Environment& changes = {},
+                     const std::string& cookie = {});
+  // The program's window, once it is on screen (X only).
   XWindowId main_window();
+  // The compositor's view of the program's window, once it is on screen
+  // (Wayland only).
+  Toplevel shown_window();
+  // What a user does to the program's window through the window manager of
+  // whichever display the test runs on, in logical pixels.
+  void resize_window(int width, int height);
+  void move_window(int x, int y);
+  void focus_window(bool focused);
   // The data of the next report of `kind` from a page; fails the test when
   // none comes in time.
   Json report(const std::string& kind, std::chrono::milliseconds timeout = 30s);
@@ -49,7 +60,8 @@ class E2eTest : public ::testing::Test {
   ReportBox reports_;
   std::unique_ptr<TestServer> app_server_;
   std::unique_ptr<TestServer> remote_server_;
-  std::unique_ptr<XSession> x_;
+  std::unique_ptr<XSession> x_;          // under X
+  std::unique_ptr<Compositor> wayland_;  // under Wayland
   std::unique_ptr<AppProcess> app_;
   std::optional<XWindowId> window_;
 };

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace qovra::e2e {
 
@@ -113,6 +114,8 @@ TestServer::TestServer(const char* host, ReportBox& reports)
   });
   if (!server_->bind_to_port(host, kPort)) throw std::runtime_error(std::string("cannot listen on ") + host);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the loop runs would be lost, and the thread never end.
+  while (!server_->is_running()) std::this_thread::yield();
 }
 
 TestServer::~TestServer() {
