@@ -4,6 +4,7 @@
 
 #include <array>
 #include <clocale>
+#include <cstdarg>
 #include <filesystem>
 #include <system_error>
 
@@ -45,6 +46,16 @@ void bind_translations() noexcept {
   } catch (...) {
     // Without catalogues every text stays English.
   }
+}
+
+std::string printf_text(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  gchar* text = g_strdup_vprintf(format, arguments);
+  va_end(arguments);
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
 }
 
 }  // namespace qovra::gtk
