@@ -139,9 +139,39 @@ bool is_load_failure(const GError* error) {
   return true;
 }
 
+namespace {
+
+// The engine's network process words its errors in English whatever the
+// user's language, so the failures everyone meets get words of our own.
+const char* known_reason(const GError* error) {
+  if (error == nullptr) return nullptr;
+  struct Reason {
+    GQuark domain;
+    int code;
+    const char* text;
+  };
+  // TRANSLATORS: why the service cannot be reached, each completing
+  // "QovraChat cannot reach its service right now: …".
+  const Reason reasons[] = {
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, N_("the server refused the connection")},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, N_("the server did not answer in time")},
+      {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, N_("the network cannot reach the server")},
+      {G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, N_("the network cannot reach the server")},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, N_("the server's address cannot be found")},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, N_("the server's address cannot be found")},
+  };
+  for (const Reason& reason : reasons)
+    if (error->domain == reason.domain && error->code == reason.code) return _(reason.text);
+  return nullptr;
+}
+
+}  // namespace
+
 std::string unreachable_sentence(const GError* error) {
-  // The engine's own words, in the user's language where it has them.
-  std::string why = error != nullptr && error->message != nullptr && *error->message != '\0'
+  // Else the engine's own words.
+  const char* known = known_reason(error);
+  std::string why = known != nullptr ? known
+                    : error != nullptr && error->message != nullptr && *error->message != '\0'
                         ? error->message
                         : _("the connection failed");
   // TRANSLATORS: %s is the engine's reason, "Could not connect: Connection refused".

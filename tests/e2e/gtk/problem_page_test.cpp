@@ -88,6 +88,13 @@ TEST(ProblemPage, SpeaksTheUsersLanguage) {
                                                                    G_TLS_CERTIFICATE_EXPIRED)),
             "QovraChat kann seinen Dienst nicht sicher erreichen: Das Zertifikat des Servers wurde abgelehnt, "
             "weil es für eine andere Website ausgestellt wurde und es abgelaufen ist.");
+  // The engine's network process words this one in English whatever the
+  // locale.
+  GError* refused = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED,
+                                        "Could not connect to 127.0.0.1: Connection refused");
+  EXPECT_EQ(unreachable_sentence(refused),
+            "QovraChat kann seinen Dienst gerade nicht erreichen: der Server hat die Verbindung abgelehnt.");
+  g_error_free(refused);
 
   // LANGUAGE outranks the locale. The C library reads it again once the
   // locale changes, as at start-up.
