@@ -90,6 +90,32 @@ TEST_F(LanguageTest, ThePermissionDialogIsGermanUnderAGermanLocaleAndEnglishWith
   close_and_expect_exit();
 }
 
+// A catalogue's texts are format strings: only the build's and the
+// installation's own folders are read, never one beside a copy of the
+// program. (This machine has no QovraChat installed below the configured
+// prefix.)
+TEST_F(LanguageTest, ACopiedProgramReadsNoCatalogueBesideIt) {
+  const auto copy = root_ / "copy";
+  for (const auto& folder :
+       {copy / "locale" / "de" / "LC_MESSAGES", copy / "share" / "locale" / "de" / "LC_MESSAGES"}) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(
+        std::filesystem::path(QOVRA_E2E_LOCALEDIR) / "de" / "LC_MESSAGES" / "qovra-chat.mo",
+        folder / "qovra-chat.mo");
+  }
+  std::filesystem::create_directories(copy / "bin");
+  std::filesystem::copy_file(QOVRA_E2E_APP, copy / "bin" / "qovra-chat");
+  std::filesystem::copy_file(QOVRA_E2E_APP, copy / "qovra-chat");
+  for (const auto& program : {copy / "bin" / "qovra-chat", copy / "qovra-chat"}) {
+    SCOPED_TRACE(program);
+    std::filesystem::remove_all(data_home_);
+    program_ = program;
+    launch("permission_location.html", kGerman);
+    EXPECT_TRUE(x_->wait_window(app_->pid(), "Permission request", 30s)) << app_->output();
+    app_.reset();
+  }
+}
+
 TEST_F(LanguageTest, TheFindBarAndTheDownloadStripWorkInGerman) {
   launch("find.html", kGerman);
   report("ready");
@@ -105,7 +131,8 @@ TEST_F(LanguageTest, TheFindBarAndTheDownloadStripWorkInGerman) {
   launch("download_twice.html", kGerman);
   const auto folder = root_ / "home";  // no download folder of its own here
   bool saved = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 30s; !saved && std::chrono::steady_clock::now() < deadline;) {
+  for (auto deadline = std::chrono::steady_clock::now() + 30s;
+       !saved && std::chrono::steady_clock::now() < deadline;) {
     saved = std::filesystem::exists(folder / "report (1).txt");
     if (!saved) std::this_thread::sleep_for(50ms);  // files have no event to wait on across processes
   }
@@ -125,7 +152,8 @@ TEST_F(LanguageTest, TheProblemPageShowsUnderAGermanLocale) {
   // Its button on its background (light theme) once it is drawn.
   constexpr std::uint32_t kButton = 0x2457e0;
   bool shown = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 30s; !shown && std::chrono::steady_clock::now() < deadline;) {
+  for (auto deadline = std::chrono::steady_clock::now() + 30s;
+       !shown && std::chrono::steady_clock::now() < deadline;) {
     shown = capture(main_window()).count(kButton) > 1000;
     if (!shown) std::this_thread::sleep_for(100ms);  // the screen has nothing to wait on
   }
