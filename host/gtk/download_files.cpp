@@ -71,7 +71,8 @@ std::filesystem::path download_folder() {
 Result<std::filesystem::path> create_part_file(const std::filesystem::path& folder, const std::string& name) {
   std::string pattern = (folder / ("." + name + ".XXXXXX.part")).string();
   int fd = mkostemps(pattern.data(), 5, O_CLOEXEC);
-  if (fd < 0) return Unexpected(os_error(printf_text(_("cannot create a file in %s"), folder.c_str()), errno));
+  if (fd < 0)
+    return Unexpected(os_error(printf_text(_("cannot create a file in %s"), folder.c_str()), errno));
   // mkostemps makes it private; a finished download is as readable as any
   // other new file of the user's.
   mode_t mask = umask(0);

@@ -93,9 +93,10 @@ void DownloadManager::on_received_data(WebKitDownload* download, guint64, gpoint
     WebKitURIResponse* response = webkit_download_get_response(download);
     guint64 total = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
     if (total > 0)
-      d->owner->strip_.progress(d->line, static_cast<double>(received) / static_cast<double>(total),
-                                // TRANSLATORS: a download's progress, "1.2 MB of 3.4 MB".
-                                printf_text(_("%s of %s"), size_text(received).c_str(), size_text(total).c_str()));
+      d->owner->strip_.progress(
+          d->line, static_cast<double>(received) / static_cast<double>(total),
+          // TRANSLATORS: a download's progress, "1.2 MB of 3.4 MB".
+          printf_text(_("%s of %s"), size_text(received).c_str(), size_text(total).c_str()));
     else
       d->owner->strip_.progress(d->line, -1, size_text(received));
   } catch (...) {

@@ -82,8 +82,8 @@ std::optional<Asked> describe(WebKitWebView* view, WebKitPermissionRequest* requ
     asked.kinds = {"media-key-system:" + system};
     // TRANSLATORS: the first %s is the site, the second the name of the
     // media's protection system.
-    asked.question = printf_text(_("Allow “%s” to play protected media (%s)?"), asked.origin.c_str(),
-                                 system.c_str());
+    asked.question =
+        printf_text(_("Allow “%s” to play protected media (%s)?"), asked.origin.c_str(), system.c_str());
     return asked;
   } else if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
     // Another site, embedded in this one, asks for its own cookies: the
@@ -149,8 +149,8 @@ void PermissionPrompt::ask(WebKitPermissionRequest* request, std::string origin,
       GTK_MESSAGE_DIALOG(dialog), "%s",
       remembers ? _("Your answer is remembered for this site.") : _("The site asks again next time."));
   gtk_window_set_title(GTK_WINDOW(dialog), _("Permission request"));
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), _("_Deny"), GTK_RESPONSE_REJECT, _("_Allow"), GTK_RESPONSE_ACCEPT,
-                         nullptr);
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), _("_Deny"), GTK_RESPONSE_REJECT, _("_Allow"),
+                         GTK_RESPONSE_ACCEPT, nullptr);
   // Enter must not hand over the microphone by accident.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   pending->dialog = dialog;

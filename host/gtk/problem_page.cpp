@@ -106,9 +106,10 @@ std::string countdown_texts(std::chrono::seconds wait) {
       text = _("Trying again…");
     } else {
       const auto n = static_cast<unsigned long>(left);
-      text = printf_text(g_dngettext(GETTEXT_PACKAGE, "Trying again in %lu second, or as soon as the network is back.",
-                                     "Trying again in %lu seconds, or as soon as the network is back.", n),
-                         n);
+      text = printf_text(
+          g_dngettext(GETTEXT_PACKAGE, "Trying again in %lu second, or as soon as the network is back.",
+                      "Trying again in %lu seconds, or as soon as the network is back.", n),
+          n);
     }
     texts.push_back(std::move(text));
   }
@@ -199,22 +200,28 @@ std::string certificate_sentence(GTlsCertificateFlags errors) {
   }
   if (why.empty()) why = _("it could not be checked");
   // TRANSLATORS: %s is one or more reasons, "it has expired".
-  return printf_text(_("QovraChat cannot reach its service safely: the server's certificate was refused because %s."),
-                     why.c_str());
+  return printf_text(
+      _("QovraChat cannot reach its service safely: the server's certificate was refused because %s."),
+      why.c_str());
 }
 
 std::string crash_loop_sentence(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
-      return _("QovraChat stopped reloading its service's page because the page's process crashed again and again.");
+      return _(
+          "QovraChat stopped reloading its service's page because the page's process crashed again and "
+          "again.");
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      return _("QovraChat stopped reloading its service's page because the page's process ran out of memory "
-               "again and again.");
+      return _(
+          "QovraChat stopped reloading its service's page because the page's process ran out of memory "
+          "again and again.");
     case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      return _("QovraChat stopped reloading its service's page because the page's process was ended again and "
-               "again.");
+      return _(
+          "QovraChat stopped reloading its service's page because the page's process was ended again and "
+          "again.");
   }
-  return _("QovraChat stopped reloading its service's page because the page's process ended again and again.");
+  return _(
+      "QovraChat stopped reloading its service's page because the page's process ended again and again.");
 }
 
 }  // namespace qovra::gtk

@@ -84,10 +84,11 @@ TEST(ProblemPage, SpeaksTheUsersLanguage) {
   for (const char* text : {"lang=\"de\"", ">Erneut versuchen</button>", "Neuer Versuch in 8 Sekunden oder",
                            "Neuer Versuch in 1 Sekunde oder", "Neuer Versuch …"})
     EXPECT_NE(html.find(text), std::string::npos) << text;
-  EXPECT_EQ(certificate_sentence(static_cast<GTlsCertificateFlags>(G_TLS_CERTIFICATE_BAD_IDENTITY |
-                                                                   G_TLS_CERTIFICATE_EXPIRED)),
-            "QovraChat kann seinen Dienst nicht sicher erreichen: Das Zertifikat des Servers wurde abgelehnt, "
-            "weil es für eine andere Website ausgestellt wurde und es abgelaufen ist.");
+  EXPECT_EQ(
+      certificate_sentence(
+          static_cast<GTlsCertificateFlags>(G_TLS_CERTIFICATE_BAD_IDENTITY | G_TLS_CERTIFICATE_EXPIRED)),
+      "QovraChat kann seinen Dienst nicht sicher erreichen: Das Zertifikat des Servers wurde abgelehnt, "
+      "weil es für eine andere Website ausgestellt wurde und es abgelaufen ist.");
   // The engine's network process words this one in English whatever the
   // locale.
   GError* refused = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED,
@@ -104,7 +105,8 @@ TEST(ProblemPage, SpeaksTheUsersLanguage) {
     std::setlocale(LC_ALL, "de_DE.UTF-8");
   };
   with_language("ja");
-  EXPECT_EQ(unreachable_sentence(error), "QovraChat は現在サービスに接続できません: Verbindungsaufbau abgelehnt。");
+  EXPECT_EQ(unreachable_sentence(error),
+            "QovraChat は現在サービスに接続できません: Verbindungsaufbau abgelehnt。");
   with_language("sv");
   EXPECT_EQ(unreachable_sentence(error),
             "QovraChat cannot reach its service right now: Verbindungsaufbau abgelehnt.")
