@@ -110,8 +110,10 @@ void DownloadManager::on_failed(WebKitDownload*, GError* error, gpointer data) n
     if (d->name.empty()) d->name = safe_file_name("");
     if (d->line == nullptr) d->line = d->owner->strip_.add(d->name, {});
     bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+    // TRANSLATORS: a download's state once the user stopped it.
+    const char* stopped = _("Cancelled");
     // TRANSLATORS: a download's state; %s is the reason the engine gives.
-    d->owner->fail(d, cancelled ? std::string(_("Cancelled")) : printf_text(_("Failed: %s"), error->message));
+    d->owner->fail(d, cancelled ? std::string(stopped) : printf_text(_("Failed: %s"), error->message));
   } catch (...) {
   }
 }

@@ -61,8 +61,8 @@ void FindBar::build() {
   GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match (%s)"), GDK_KEY_F3, GDK_SHIFT_MASK);
   // TRANSLATORS: a button's tooltip; %s is its key, "F3".
   GtkWidget* next = icon_button("go-down-symbolic", _("Next match (%s)"), GDK_KEY_F3, GdkModifierType(0));
-  // TRANSLATORS: the find bar's close button's tooltip; %s is its key, "Escape".
   GtkWidget* close =
+      // TRANSLATORS: the find bar's close button's tooltip; %s is its key, "Escape".
       icon_button("window-close-symbolic", _("Close (%s)"), GDK_KEY_Escape, GdkModifierType(0));
   gtk_box_pack_start(GTK_BOX(bar), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar), count_, FALSE, FALSE, 4);
@@ -159,8 +159,8 @@ void FindBar::on_counted(WebKitFindController*, guint count, gpointer data) noex
       self->show_count(_("No matches"));
       gtk_style_context_add_class(gtk_widget_get_style_context(self->entry_), GTK_STYLE_CLASS_ERROR);
     } else if (count > kMaxCount) {
-      // TRANSLATORS: more matches than the find bar counts; %u is 1000.
       self->show_count(
+          // TRANSLATORS: more matches than the find bar counts; %u is 1000.
           printf_text(g_dngettext(GETTEXT_PACKAGE, "%u+ match", "%u+ matches", kMaxCount), kMaxCount));
     } else {
       self->show_count(printf_text(g_dngettext(GETTEXT_PACKAGE, "%u match", "%u matches", count), count));

@@ -80,9 +80,9 @@ std::optional<Asked> describe(WebKitWebView* view, WebKitPermissionRequest* requ
         webkit_media_key_system_permission_get_name(WEBKIT_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request));
     std::string system = name != nullptr ? name : "";
     asked.kinds = {"media-key-system:" + system};
-    // TRANSLATORS: the first %s is the site, the second the name of the
-    // media's protection system.
     asked.question =
+        // TRANSLATORS: the first %s is the site, the second the name of the
+        // media's protection system.
         printf_text(_("Allow “%s” to play protected media (%s)?"), asked.origin.c_str(), system.c_str());
     return asked;
   } else if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {

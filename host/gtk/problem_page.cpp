@@ -151,9 +151,9 @@ const char* known_reason(const GError* error) {
     int code;
     const char* text;
   };
-  // TRANSLATORS: why the service cannot be reached, each completing
-  // "QovraChat cannot reach its service right now: …".
   const Reason reasons[] = {
+      // TRANSLATORS: why the service cannot be reached, each completing
+      // "QovraChat cannot reach its service right now: …".
       {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, N_("the server refused the connection")},
       {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, N_("the server did not answer in time")},
       {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, N_("the network cannot reach the server")},
@@ -199,8 +199,8 @@ std::string certificate_sentence(GTlsCertificateFlags errors) {
     why += _(text);
   }
   if (why.empty()) why = _("it could not be checked");
-  // TRANSLATORS: %s is one or more reasons, "it has expired".
   return printf_text(
+      // TRANSLATORS: %s is one or more reasons, "it has expired".
       _("QovraChat cannot reach its service safely: the server's certificate was refused because %s."),
       why.c_str());
 }
