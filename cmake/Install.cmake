@@ -33,7 +33,7 @@ find_program(GZIP_EXECUTABLE gzip REQUIRED)
 
 install(TARGETS qovra-chat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The launcher starts the program by its full installed path, so the entry
+# The launcher (translated in po/) starts the program by its full installed path, so the entry
 # works for any prefix, on PATH or not. The prefix is only known when
 # installing (`cmake --install --prefix`), so the entry is written then.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
@@ -44,12 +44,13 @@ endif()
 install(CODE "
   set(QOVRA_INSTALLED_PROGRAM \"${bin_dir}/${QOVRA_PROGRAM}\")
   set(QOVRA_DESKTOP_ID ${QOVRA_DESKTOP_ID})
-  configure_file(\"${packaging}/${QOVRA_DESKTOP_ID}.desktop.in\" \"${staged}/${QOVRA_DESKTOP_ID}.desktop\" @ONLY)
+  configure_file(\"${QOVRA_TRANSLATED_DESKTOP}\" \"${staged}/${QOVRA_DESKTOP_ID}.desktop\" @ONLY)
 ")
 install(FILES "${staged}/${QOVRA_DESKTOP_ID}.desktop" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 
-configure_file("${packaging}/${QOVRA_DESKTOP_ID}.metainfo.xml.in" "${staged}/${QOVRA_DESKTOP_ID}.metainfo.xml" @ONLY)
-install(FILES "${staged}/${QOVRA_DESKTOP_ID}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+# Filled in here, translated in po/.
+configure_file("${packaging}/${QOVRA_DESKTOP_ID}.metainfo.xml.in" "${staged}/${QOVRA_DESKTOP_ID}.metainfo.xml.in" @ONLY)
+install(FILES "${QOVRA_TRANSLATED_METAINFO}" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
 # Icons: the artwork itself, and PNGs drawn from it by the same tool that
 # draws the window's built-in icon, for desktops that want bitmaps.

@@ -35,11 +35,13 @@ endfunction()
 # catalogue folders: the build tree's for the program run where it is
 # built, the package's and the configured prefix's for installed copies.
 function(qovra_use_translations target program)
+  # The kernel names a running program by its real path.
+  file(REAL_PATH "${CMAKE_BINARY_DIR}" build_dir)
   qovra_below_prefix(package_program "${QOVRA_PACKAGE_PREFIX}" "${CMAKE_INSTALL_BINDIR}")
   qovra_below_prefix(package_locale "${QOVRA_PACKAGE_PREFIX}" "${CMAKE_INSTALL_LOCALEDIR}")
   target_compile_definitions(${target} PRIVATE
     GETTEXT_PACKAGE="${QOVRA_TEXT_DOMAIN}"
-    QOVRA_BUILD_PROGRAM="${CMAKE_BINARY_DIR}/${program}"
+    QOVRA_BUILD_PROGRAM="${build_dir}/${program}"
     QOVRA_BUILD_LOCALEDIR="${QOVRA_BUILD_LOCALEDIR}"
     QOVRA_PACKAGE_PROGRAM="${package_program}/${program}"
     QOVRA_PACKAGE_LOCALEDIR="${package_locale}"

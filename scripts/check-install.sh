@@ -25,6 +25,17 @@ desktop-file-validate "$share/applications/$id.desktop"
 echo "== AppStream metainfo"
 appstreamcli validate --no-net --explain "$share/metainfo/$id.metainfo.xml"
 
+echo "== translations"
+# Every language of po/LINGUAS: its catalogue, and the launcher's texts.
+for language in $(grep -v '^#' po/LINGUAS); do
+  test -f "$share/locale/$language/LC_MESSAGES/qovra-chat.mo" || { echo "no $language catalogue" >&2; exit 1; }
+  grep -q "^Comment\[$language\]=" "$share/applications/$id.desktop" \
+    || { echo "no $language comment in the desktop entry" >&2; exit 1; }
+  grep -q "<summary xml:lang=\"$language\">" "$share/metainfo/$id.metainfo.xml" \
+    || { echo "no $language summary in the metainfo" >&2; exit 1; }
+done
+echo "$(grep -vc '^#' po/LINGUAS) languages: ok"
+
 echo "== icons"
 /usr/bin/python3 - "$share/icons/hicolor" "$id" <<'EOF'
 import pathlib, struct, sys

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <glib/gi18n-lib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "host/file_names.hpp"
+#include "host/gtk/translations.hpp"
 
 namespace qovra::gtk {
 
@@ -69,7 +71,8 @@ std::filesystem::path download_folder() {
 Result<std::filesystem::path> create_part_file(const std::filesystem::path& folder, const std::string& name) {
   std::string pattern = (folder / ("." + name + ".XXXXXX.part")).string();
   int fd = mkostemps(pattern.data(), 5, O_CLOEXEC);
-  if (fd < 0) return Unexpected(os_error("cannot create a file in " + folder.string(), errno));
+  if (fd < 0)
+    return Unexpected(os_error(printf_text(_("cannot create a file in %s"), folder.c_str()), errno));
   // mkostemps makes it private; a finished download is as readable as any
   // other new file of the user's.
   mode_t mask = umask(0);
@@ -90,10 +93,10 @@ Result<std::filesystem::path> publish_part_file(const std::filesystem::path& par
       case Move::Taken:
         continue;
       case Move::Failed:
-        return Unexpected(os_error("cannot save " + target.string(), error));
+        return Unexpected(os_error(printf_text(_("cannot save %s"), target.c_str()), error));
     }
   }
-  return fail("cannot save " + (folder / name).string() + ": every numbered name is taken");
+  return fail(printf_text(_("cannot save %s: every numbered name is taken"), (folder / name).c_str()));
 }
 
 void discard_part_file(const std::filesystem::path& part) { unlink(part.c_str()); }

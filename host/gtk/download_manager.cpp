@@ -1,7 +1,10 @@
 #include "host/gtk/download_manager.hpp"
 
+#include <glib/gi18n-lib.h>
+
 #include "host/file_names.hpp"
 #include "host/gtk/download_files.hpp"
+#include "host/gtk/translations.hpp"
 
 namespace qovra::gtk {
 
@@ -90,8 +93,10 @@ void DownloadManager::on_received_data(WebKitDownload* download, guint64, gpoint
     WebKitURIResponse* response = webkit_download_get_response(download);
     guint64 total = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
     if (total > 0)
-      d->owner->strip_.progress(d->line, static_cast<double>(received) / static_cast<double>(total),
-                                size_text(received) + " of " + size_text(total));
+      d->owner->strip_.progress(
+          d->line, static_cast<double>(received) / static_cast<double>(total),
+          // TRANSLATORS: a download's progress, "1.2 MB of 3.4 MB".
+          printf_text(_("%s of %s"), size_text(received).c_str(), size_text(total).c_str()));
     else
       d->owner->strip_.progress(d->line, -1, size_text(received));
   } catch (...) {
@@ -105,7 +110,10 @@ void DownloadManager::on_failed(WebKitDownload*, GError* error, gpointer data) n
     if (d->name.empty()) d->name = safe_file_name("");
     if (d->line == nullptr) d->line = d->owner->strip_.add(d->name, {});
     bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    d->owner->fail(d, cancelled ? "Cancelled" : std::string("Failed: ") + error->message);
+    // TRANSLATORS: a download's state once the user stopped it.
+    const char* stopped = _("Cancelled");
+    // TRANSLATORS: a download's state; %s is the reason the engine gives.
+    d->owner->fail(d, cancelled ? std::string(stopped) : printf_text(_("Failed: %s"), error->message));
   } catch (...) {
   }
 }
@@ -120,7 +128,10 @@ void DownloadManager::on_finished(WebKitDownload*, gpointer data) noexcept {
         self->strip_.done(d->line, *saved);
       } else {
         // The data is whole: it stays under its temporary name, and says so.
-        self->strip_.failed(d->line, saved.error().describe() + "; kept as " + d->part->filename().string());
+        // TRANSLATORS: a finished download that could not take its name; the
+        // first %s is why, the second the file's temporary name.
+        self->strip_.failed(d->line, printf_text(_("%s; kept as %s"), saved.error().describe().c_str(),
+                                                 d->part->filename().c_str()));
         g_printerr("download failed: %s: %s\n", d->name.c_str(), saved.error().describe().c_str());
       }
     }

@@ -3,6 +3,7 @@
 #include "host/gtk/screen_style.hpp"
 
 #include <gio/gio.h>
+#include <glib/gi18n-lib.h>
 
 #include <algorithm>
 
@@ -73,9 +74,11 @@ class DownloadStrip::Line {
     status_ = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(status_), 0);
     gtk_label_set_ellipsize(GTK_LABEL(status_), PANGO_ELLIPSIZE_END);
-    cancel_button_ = gtk_button_new_with_label("Cancel");
-    open_ = gtk_button_new_with_label("Open");
-    folder_ = gtk_button_new_with_label("Show in folder");
+    cancel_button_ = gtk_button_new_with_label(_("Cancel"));
+    // TRANSLATORS: opens a downloaded file in its default application.
+    open_ = gtk_button_new_with_label(_("Open"));
+    // TRANSLATORS: shows a downloaded file in the file manager.
+    folder_ = gtk_button_new_with_label(_("Show in folder"));
     gtk_box_pack_start(GTK_BOX(row), name_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), bar_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), status_, TRUE, TRUE, 0);
@@ -162,7 +165,8 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
   lines_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
   gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
-  gtk_widget_set_tooltip_text(close, "Close");
+  // TRANSLATORS: tooltip of the download strip's close button.
+  gtk_widget_set_tooltip_text(close, _("Close"));
   gtk_widget_set_valign(close, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(bar), lines_, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(bar), close, FALSE, FALSE, 0);
@@ -193,7 +197,8 @@ void DownloadStrip::progress(Line* line, double fraction, const std::string& det
 }
 
 void DownloadStrip::done(Line* line, const std::filesystem::path& file) {
-  line->settle("Done", &file);
+  // TRANSLATORS: a download's state once its file is saved.
+  line->settle(_("Done"), &file);
   schedule_hide();
 }
 

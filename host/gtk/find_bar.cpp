@@ -1,6 +1,9 @@
 #include "host/gtk/find_bar.hpp"
 
+#include <glib/gi18n-lib.h>
+
 #include "host/gtk/screen_style.hpp"
+#include "host/gtk/translations.hpp"
 
 namespace qovra::gtk {
 
@@ -15,10 +18,16 @@ constexpr const char* kStyle =
     " border-radius: 0 0 6px 6px; padding: 4px 6px; box-shadow: 0 1px 4px alpha(black, 0.15); }"
     ".qovra-find .dim-label { min-width: 9em; }";
 
-GtkWidget* icon_button(const char* icon, const char* tooltip) {
+// `tooltip` holds one %s, for the key's name as the desktop writes it in
+// the user's language.
+GtkWidget* icon_button(const char* icon, const char* tooltip, guint key, GdkModifierType modifiers) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-  gtk_widget_set_tooltip_text(button, tooltip);
+  gchar* shortcut = gtk_accelerator_get_label(key, modifiers);
+  gchar* text = g_strdup_printf(tooltip, shortcut);
+  gtk_widget_set_tooltip_text(button, text);
+  g_free(text);
+  g_free(shortcut);
   gtk_widget_set_can_focus(button, FALSE);  // the keys stay in the entry
   return button;
 }
@@ -44,13 +53,17 @@ void FindBar::build() {
 
   entry_ = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
-  gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
+  gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), _("Find in page"));
   count_ = gtk_label_new("");
   gtk_style_context_add_class(gtk_widget_get_style_context(count_), "dim-label");
   gtk_label_set_xalign(GTK_LABEL(count_), 0);
-  GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+F3)");
-  GtkWidget* next = icon_button("go-down-symbolic", "Next match (F3)");
-  GtkWidget* close = icon_button("window-close-symbolic", "Close (Escape)");
+  // TRANSLATORS: a button's tooltip; %s is its key, "Shift+F3".
+  GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match (%s)"), GDK_KEY_F3, GDK_SHIFT_MASK);
+  // TRANSLATORS: a button's tooltip; %s is its key, "F3".
+  GtkWidget* next = icon_button("go-down-symbolic", _("Next match (%s)"), GDK_KEY_F3, GdkModifierType(0));
+  GtkWidget* close =
+      // TRANSLATORS: the find bar's close button's tooltip; %s is its key, "Escape".
+      icon_button("window-close-symbolic", _("Close (%s)"), GDK_KEY_Escape, GdkModifierType(0));
   gtk_box_pack_start(GTK_BOX(bar), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar), count_, FALSE, FALSE, 4);
   for (GtkWidget* button : {previous, next, close}) gtk_box_pack_start(GTK_BOX(bar), button, FALSE, FALSE, 0);
@@ -143,12 +156,14 @@ void FindBar::on_counted(WebKitFindController*, guint count, gpointer data) noex
   auto* self = static_cast<FindBar*>(data);
   try {
     if (count == 0) {
-      self->show_count("No matches");
+      self->show_count(_("No matches"));
       gtk_style_context_add_class(gtk_widget_get_style_context(self->entry_), GTK_STYLE_CLASS_ERROR);
     } else if (count > kMaxCount) {
-      self->show_count(std::to_string(kMaxCount) + "+ matches");
+      self->show_count(
+          // TRANSLATORS: more matches than the find bar counts; %u is 1000.
+          printf_text(g_dngettext(GETTEXT_PACKAGE, "%u+ match", "%u+ matches", kMaxCount), kMaxCount));
     } else {
-      self->show_count(count == 1 ? "1 match" : std::to_string(count) + " matches");
+      self->show_count(printf_text(g_dngettext(GETTEXT_PACKAGE, "%u match", "%u matches", count), count));
     }
   } catch (...) {
   }

@@ -11,6 +11,7 @@
 #include "host/gtk/find_bar.hpp"
 #include "host/gtk/permission_prompt.hpp"
 #include "host/gtk/popup_windows.hpp"
+#include "host/gtk/preferred_languages.hpp"
 #include "host/gtk/spelling.hpp"
 #include "host/gtk/uri_scheme.hpp"
 #include "resources/js_gtk_channel.hpp"
@@ -91,6 +92,7 @@ GtkWindowHost::~GtkWindowHost() {
 Result<void> GtkWindowHost::build(const WindowDescription& description) {
   context_.reset(new_context(description.data_folder));
   enable_spell_checking(context_.get());
+  set_preferred_languages(context_.get());
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   for (const auto& scheme : description.schemes) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.scheme.c_str());

@@ -166,7 +166,7 @@ void PageRecovery::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
     if (!self->crashes_.may_reload(CrashLoopGuard::Clock::now())) {
       diagnose("the web process " + why + " " + std::to_string(CrashLoopGuard::kEnds) + " times within " +
                std::to_string(CrashLoopGuard::kSpan.count()) + " s; showing the problem page for " + address);
-      self->show_problem(address, crash_loop_sentence(why), false);
+      self->show_problem(address, crash_loop_sentence(reason), false);
       return;
     }
     diagnose("the web process " + why + "; reloading " + address);

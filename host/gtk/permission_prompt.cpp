@@ -1,10 +1,14 @@
 #include "host/gtk/permission_prompt.hpp"
 
+#include <glib/gi18n-lib.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "host/gtk/translations.hpp"
 
 namespace qovra::gtk {
 
@@ -37,47 +41,50 @@ std::string origin_of_uri(const char* uri) {
   return result;
 }
 
-std::string allow_question(const std::string& site, const std::string& what) {
-  return "Allow \u201c" + site + "\u201d to " + what + "?";
-}
-
 // None for requests this prompt leaves to the engine.
 std::optional<Asked> describe(WebKitWebView* view, WebKitPermissionRequest* request) {
   Asked asked;
   asked.origin = origin_of_uri(webkit_web_view_get_uri(view));
-  std::string what;
+  // Each question whole, so a translation can order its words freely; %s
+  // is the site.
+  const char* question = nullptr;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     bool audio = webkit_user_media_permission_is_for_audio_device(media);
     bool video = webkit_user_media_permission_is_for_video_device(media);
     if (webkit_user_media_permission_is_for_display_device(media)) {
       asked.kinds = {"display-capture"};
-      what = audio ? "see and record your screen and its sound" : "see and record your screen";
+      question = audio ? _("Allow “%s” to see and record your screen and its sound?")
+                       : _("Allow “%s” to see and record your screen?");
     } else {
       if (audio) asked.kinds.push_back("microphone");
       if (video) asked.kinds.push_back("camera");
-      what = audio && video ? "use your microphone and camera"
-             : audio        ? "use your microphone"
-                            : "use your camera";
+      question = audio && video ? _("Allow “%s” to use your microphone and camera?")
+                 : audio        ? _("Allow “%s” to use your microphone?")
+                                : _("Allow “%s” to use your camera?");
     }
   } else if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
     asked.kinds = {"geolocation"};
-    what = "know your location";
+    question = _("Allow “%s” to know your location?");
   } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
     asked.kinds = {"clipboard-read"};
-    what = "read what you copied to the clipboard";
+    question = _("Allow “%s” to read what you copied to the clipboard?");
   } else if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
     asked.kinds = {"pointer-lock"};
-    what = "lock and hide your mouse pointer";
+    question = _("Allow “%s” to lock and hide your mouse pointer?");
   } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
     asked.kinds = {"device-info"};
-    what = "see the names of your cameras and microphones";
+    question = _("Allow “%s” to see the names of your cameras and microphones?");
   } else if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) {
     const gchar* name =
         webkit_media_key_system_permission_get_name(WEBKIT_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request));
     std::string system = name != nullptr ? name : "";
     asked.kinds = {"media-key-system:" + system};
-    what = "play protected media (" + system + ")";
+    asked.question =
+        // TRANSLATORS: the first %s is the site, the second the name of the
+        // media's protection system.
+        printf_text(_("Allow “%s” to play protected media (%s)?"), asked.origin.c_str(), system.c_str());
+    return asked;
   } else if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
     // Another site, embedded in this one, asks for its own cookies: the
     // answer belongs to the pair.
@@ -87,15 +94,17 @@ std::optional<Asked> describe(WebKitWebView* view, WebKitPermissionRequest* requ
     if (requesting == nullptr || current == nullptr) return std::nullopt;
     asked.origin = current;
     asked.kinds = {std::string("website-data-access:") + requesting};
-    asked.question = allow_question(
-        requesting, std::string("use its cookies and site data while you use \u201c") + current + "\u201d");
+    // TRANSLATORS: the first %s is the embedded site asking, the second the
+    // site the user is on.
+    asked.question = printf_text(_("Allow “%s” to use its cookies and site data while you use “%s”?"),
+                                 requesting, current);
     return asked;
   } else {
     // Notifications stay the engine's (denied); nothing else is raised.
     return std::nullopt;
   }
   if (asked.kinds.empty()) return std::nullopt;
-  asked.question = allow_question(asked.origin, what);
+  asked.question = printf_text(question, asked.origin.c_str());
   return asked;
 }
 
@@ -138,10 +147,10 @@ void PermissionPrompt::ask(WebKitPermissionRequest* request, std::string origin,
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(dialog), "%s",
-      remembers ? "Your answer is remembered for this site." : "The site asks again next time.");
-  gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
-                         nullptr);
+      remembers ? _("Your answer is remembered for this site.") : _("The site asks again next time."));
+  gtk_window_set_title(GTK_WINDOW(dialog), _("Permission request"));
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), _("_Deny"), GTK_RESPONSE_REJECT, _("_Allow"),
+                         GTK_RESPONSE_ACCEPT, nullptr);
   // Enter must not hand over the microphone by accident.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   pending->dialog = dialog;

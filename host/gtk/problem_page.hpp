@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <optional>
@@ -30,7 +31,8 @@ bool is_load_failure(const GError* error);
 std::string unreachable_sentence(const GError* error);
 // The sentence for a server whose certificate the engine refused.
 std::string certificate_sentence(GTlsCertificateFlags errors);
-// The sentence for a page whose web process kept ending.
-std::string crash_loop_sentence(const std::string& why);
+// The sentence for a page whose web process kept ending, the last time
+// for `reason`.
+std::string crash_loop_sentence(WebKitWebProcessTerminationReason reason);
 
 }  // namespace qovra::gtk

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <clocale>
+#include <cstdarg>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace qovra::gtk {
@@ -19,8 +22,9 @@ struct CatalogueHome {
 // Only folders fixed when the program was built, and chosen by where the
 // running program itself is, so no folder a stranger can write (the current
 // one, one beside a copied program, one named by the environment) is ever
-// read. A program run from its build folder reads the catalogues built
-// there; an installed one its installation's.
+// read: a catalogue's texts are format strings. A program run from its build
+// folder reads the catalogues built there; an installed one its
+// installation's.
 constexpr std::array<CatalogueHome, 3> kHomes{{
     {QOVRA_BUILD_PROGRAM, QOVRA_BUILD_LOCALEDIR},
     {QOVRA_PACKAGE_PROGRAM, QOVRA_PACKAGE_LOCALEDIR},
@@ -28,10 +32,15 @@ constexpr std::array<CatalogueHome, 3> kHomes{{
 }};
 
 const char* locale_dir() {
-  for (const auto& home : kHomes) {
-    std::error_code error;
-    if (std::filesystem::equivalent("/proc/self/exe", home.program, error)) return home.locale_dir;
-  }
+  // The running program's own path, compared as text: a link planted at one
+  // of the paths above leads nowhere, as the kernel names the file itself.
+  std::error_code error;
+  std::string running = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  // A program replaced on disk by an upgrade while it runs.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (running.ends_with(kDeleted)) running.resize(running.size() - kDeleted.size());
+  for (const auto& home : kHomes)
+    if (running == home.program) return home.locale_dir;
   return QOVRA_INSTALL_LOCALEDIR;
 }
 
@@ -45,6 +54,16 @@ void bind_translations() noexcept {
   } catch (...) {
     // Without catalogues every text stays English.
   }
+}
+
+std::string printf_text(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  gchar* text = g_strdup_vprintf(format, arguments);
+  va_end(arguments);
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
 }
 
 }  // namespace qovra::gtk

@@ -1,7 +1,11 @@
 #include "host/gtk/problem_page.hpp"
 
+#include <glib/gi18n-lib.h>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
+
+#include <clocale>
+#include <cstdlib>
 
 namespace qovra::gtk {
 namespace {
@@ -61,6 +65,56 @@ TEST(ProblemPage, ACertificateErrorSaysWhyInWords) {
       certificate_sentence(static_cast<GTlsCertificateFlags>(0)),
       "QovraChat cannot reach its service safely: the server's certificate was refused because it could not "
       "be checked.");
+}
+
+// The page in the user's language, from the build's catalogues: German
+// under a German locale, Japanese full stops, English for a language
+// without a catalogue.
+TEST(ProblemPage, SpeaksTheUsersLanguage) {
+  unsetenv("LANGUAGE");
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+      << "no German locale: scripts/install-deps.sh generates it";
+  bindtextdomain(GETTEXT_PACKAGE, QOVRA_TEST_LOCALEDIR);
+  bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "Verbindungsaufbau abgelehnt");
+  const std::string sentence = unreachable_sentence(error);
+  EXPECT_EQ(sentence, "QovraChat kann seinen Dienst gerade nicht erreichen: Verbindungsaufbau abgelehnt.");
+  const std::string html = problem_page_html({sentence, std::chrono::seconds(8)});
+  for (const char* text : {"lang=\"de\"", ">Erneut versuchen</button>", "Neuer Versuch in 8 Sekunden oder",
+                           "Neuer Versuch in 1 Sekunde oder", "Neuer Versuch …"})
+    EXPECT_NE(html.find(text), std::string::npos) << text;
+  EXPECT_EQ(
+      certificate_sentence(
+          static_cast<GTlsCertificateFlags>(G_TLS_CERTIFICATE_BAD_IDENTITY | G_TLS_CERTIFICATE_EXPIRED)),
+      "QovraChat kann seinen Dienst nicht sicher erreichen: Das Zertifikat des Servers wurde abgelehnt, "
+      "weil es für eine andere Website ausgestellt wurde und es abgelaufen ist.");
+  // The engine's network process words this one in English whatever the
+  // locale.
+  GError* refused = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED,
+                                        "Could not connect to 127.0.0.1: Connection refused");
+  EXPECT_EQ(unreachable_sentence(refused),
+            "QovraChat kann seinen Dienst gerade nicht erreichen: der Server hat die Verbindung abgelehnt.");
+  g_error_free(refused);
+
+  // LANGUAGE outranks the locale. The C library reads it again once the
+  // locale changes, as at start-up.
+  const auto with_language = [](const char* languages) {
+    setenv("LANGUAGE", languages, 1);
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+  };
+  with_language("ja");
+  EXPECT_EQ(unreachable_sentence(error),
+            "QovraChat は現在サービスに接続できません: Verbindungsaufbau abgelehnt。");
+  with_language("sv");
+  EXPECT_EQ(unreachable_sentence(error),
+            "QovraChat cannot reach its service right now: Verbindungsaufbau abgelehnt.")
+      << "no Swedish catalogue: English";
+  EXPECT_NE(problem_page_html({sentence, std::nullopt}).find(">Try again</button>"), std::string::npos);
+  g_error_free(error);
+  unsetenv("LANGUAGE");
+  std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

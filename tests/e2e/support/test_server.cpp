@@ -63,7 +63,7 @@ TestServer::TestServer(const char* host, ReportBox& reports)
   server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
     std::lock_guard lock(mutex_);
     requests_.push_back({request.get_header_value("Host"), request.path, request.get_header_value("Cookie"),
-                         request.get_header_value("Cache-Control")});
+                         request.get_header_value("Cache-Control"), request.get_header_value("Accept-Language")});
   });
   server_->Post("/report", [this](const httplib::Request& request, httplib::Response& response) {
     reports_.add(Json::parse(request.body, nullptr, false));

@@ -55,6 +55,7 @@ struct RequestRecord {
   std::string path;
   std::string cookie;  // the Cookie header, empty when none
   std::string cache_control;  // the Cache-Control header, empty when none
+  std::string accept_language;  // the Accept-Language header, empty when none
 };
 
 // One origin: serves the files of the pages folder, the page chosen for "/"
