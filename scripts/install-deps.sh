@@ -14,6 +14,8 @@ packages=(
   libboost1.81-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool dbus-x11 at-spi2-core openbox
+  # The accessibility test reads the program's tree as a screen reader does.
+  python3-pyatspi
   libx11-dev libxtst-dev x11-utils python3
   desktop-file-utils appstream lintian
   chromium nodejs
