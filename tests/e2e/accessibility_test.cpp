@@ -20,7 +20,7 @@ class AccessibilityTest : public E2eTest {
   // The program with its accessibility bridge on: the test's session bus
   // starts the accessibility bus when the bridge asks for it.
   AppProcess& launch_with_bridge(const std::string& page) {
-    app_server_->set_root(page);
+    if (app_server_) app_server_->set_root(page);
     Environment env = environment();
     env.erase("NO_AT_BRIDGE");
     window_.reset();
@@ -169,6 +169,20 @@ TEST_F(AccessibilityTest, OwnControlsSayWhatTheyDoAndEscapeGivesTheKeysBackToThe
   expect_keys_in_page();
 
   app_server_->cut_downloads();
+  close_and_expect_exit();
+}
+
+// The problem page is the engine's to present: its button says why it is
+// there through the page's own markup.
+TEST_F(AccessibilityTest, TheProblemPagesButtonCarriesTheReason) {
+  app_server_.reset();
+  launch_with_bridge("");
+  const Control retry{"push button", "Try again"};
+  Json result = tree({retry});
+  const Json* button = find(result["tree"], retry.role, retry.name);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE((*button)["description"].get<std::string>().starts_with("QovraChat cannot reach its service"))
+      << (*button)["description"];
   close_and_expect_exit();
 }
 
