@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool dbus-x11 at-spi2-core openbox
   # The window tests run again under a headless Wayland compositor.
   weston libweston-10-dev
+  # The accessibility test reads the program's tree as a screen reader does.
+  python3-pyatspi
   libx11-dev libxtst-dev x11-utils python3
   desktop-file-utils appstream lintian
   # Translations: the catalogues are made with gettext; the tests run the

@@ -1,5 +1,6 @@
 #include "host/gtk/download_strip.hpp"
 
+#include "host/gtk/accessible.hpp"
 #include "host/gtk/screen_style.hpp"
 
 #include <gio/gio.h>
@@ -89,6 +90,7 @@ class DownloadStrip::Line {
     gtk_widget_show_all(row);
     gtk_widget_hide(open_);
     gtk_widget_hide(folder_);
+    name_controls(name);
     signals_.connect(cancel_button_, "clicked", G_CALLBACK(on_cancel), this);
     signals_.connect(open_, "clicked", G_CALLBACK(on_open), this);
     signals_.connect(folder_, "clicked", G_CALLBACK(on_folder), this);
@@ -110,6 +112,7 @@ class DownloadStrip::Line {
     if (file != nullptr) {
       file_ = *file;
       gtk_label_set_text(GTK_LABEL(name_), file->filename().c_str());
+      name_controls(file->filename().string());
       gtk_widget_show(open_);
       gtk_widget_show(folder_);
     } else {
@@ -121,6 +124,21 @@ class DownloadStrip::Line {
   bool running = true;
 
  private:
+  // The buttons of every line look alike; their names say which file each
+  // one is for, so that a screen reader's list of buttons tells them apart.
+  void name_controls(const std::string& file) {
+    /* TRANSLATORS: %s is the file name */
+    describe(bar_, format(_("Downloading %s"), file.c_str()), _("How much of the file has arrived"));
+    /* TRANSLATORS: %s is the file name */
+    describe(cancel_button_, format(_("Cancel %s"), file.c_str()),
+             _("Stops the download and deletes what arrived"));
+    /* TRANSLATORS: %s is the file name */
+    describe(open_, format(_("Open %s"), file.c_str()), _("Opens the file in the application for its kind"));
+    /* TRANSLATORS: %s is the file name */
+    describe(folder_, format(_("Show %s in folder"), file.c_str()),
+             _("Opens the folder that holds the file, with the file selected"));
+  }
+
   static void on_cancel(GtkButton*, gpointer data) noexcept {
     auto* self = static_cast<Line*>(data);
     try {
@@ -152,14 +170,16 @@ class DownloadStrip::Line {
   SignalConnections signals_;
 };
 
-DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
+DownloadStrip::DownloadStrip(GtkOverlay* overlay) : overlay_(overlay) {
   revealer_ = gtk_revealer_new();
   gtk_revealer_set_transition_type(GTK_REVEALER(revealer_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
   gtk_widget_set_valign(revealer_, GTK_ALIGN_END);
   gtk_widget_set_halign(revealer_, GTK_ALIGN_FILL);
 
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  bar_ = bar;
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qovra-downloads");
+  describe_group(bar, ATK_ROLE_PANEL, _("Downloads"), _("The files the page downloaded"));
   // For the lines' labels too, which a provider on the bar alone misses.
   add_screen_style(GTK_WIDGET(overlay), kStyle);
   lines_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
@@ -167,6 +187,7 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
   gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
   // TRANSLATORS: tooltip of the download strip's close button.
   gtk_widget_set_tooltip_text(close, _("Close"));
+  describe(close, _("Close downloads"), _("Hides the downloads and goes back to the page (Escape)"));
   gtk_widget_set_valign(close, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(bar), lines_, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(bar), close, FALSE, FALSE, 0);
@@ -175,6 +196,8 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) {
   gtk_overlay_add_overlay(overlay, revealer_);
   gtk_widget_show(revealer_);
   signals_.connect(close, "clicked", G_CALLBACK(on_close), this);
+  // Keys on any of the strip's buttons come up through the bar.
+  signals_.connect(bar, "key-press-event", G_CALLBACK(on_key), this);
 }
 
 DownloadStrip::~DownloadStrip() {
@@ -227,18 +250,44 @@ void DownloadStrip::hide() {
   }
 }
 
+bool DownloadStrip::holds_keys() const {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(bar_)));
+  return focus != nullptr && gtk_widget_is_ancestor(focus, bar_);
+}
+
+void DownloadStrip::close() {
+  // The keys would otherwise stay on a button nobody sees.
+  if (holds_keys()) gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(overlay_)));
+  hide();
+}
+
 void DownloadStrip::on_close(GtkButton*, gpointer data) noexcept {
   try {
-    static_cast<DownloadStrip*>(data)->hide();
+    static_cast<DownloadStrip*>(data)->close();
   } catch (...) {
   }
+}
+
+gboolean DownloadStrip::on_key(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
+  if (event->keyval != GDK_KEY_Escape || (event->state & gtk_accelerator_get_default_mod_mask()) != 0)
+    return FALSE;
+  try {
+    static_cast<DownloadStrip*>(data)->close();
+  } catch (...) {
+  }
+  return TRUE;
 }
 
 gboolean DownloadStrip::on_hide_timeout(gpointer data) noexcept {
   auto* self = static_cast<DownloadStrip*>(data);
   self->hide_timer_ = 0;
   try {
-    self->hide();
+    // Not from under someone using it by keyboard: it goes once they leave
+    // it, or with Escape.
+    if (self->holds_keys())
+      self->schedule_hide();
+    else
+      self->hide();
   } catch (...) {
   }
   return G_SOURCE_REMOVE;

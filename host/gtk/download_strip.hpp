@@ -2,7 +2,8 @@
 // The download strip: a small bar over the bottom of the web view with one
 // line per download (name, progress, outcome, and buttons to open the file
 // or show it in its folder). It slides away by itself a few seconds after
-// the last download ended. UI thread only.
+// the last download ended, unless the keys are in it; Escape closes it.
+// UI thread only.
 
 #include <gtk/gtk.h>
 
@@ -40,12 +41,18 @@ class DownloadStrip {
  private:
   void settle(Line* line, const std::string& status);
   void hide();
+  // Hides the strip and gives the keys back to the page if it had them.
+  void close();
   void schedule_hide();
+  bool holds_keys() const;
 
   static void on_close(GtkButton*, gpointer self) noexcept;
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
   static gboolean on_hide_timeout(gpointer self) noexcept;
 
+  GtkOverlay* overlay_;
   GtkWidget* revealer_;  // owned by the overlay
+  GtkWidget* bar_;
   GtkWidget* lines_;
   std::list<std::unique_ptr<Line>> all_;
   guint hide_timer_ = 0;

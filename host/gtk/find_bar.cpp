@@ -2,6 +2,7 @@
 
 #include <glib/gi18n-lib.h>
 
+#include "host/gtk/accessible.hpp"
 #include "host/gtk/screen_style.hpp"
 #include "host/gtk/translations.hpp"
 
@@ -19,8 +20,10 @@ constexpr const char* kStyle =
     ".qovra-find .dim-label { min-width: 9em; }";
 
 // `tooltip` holds one %s, for the key's name as the desktop writes it in
-// the user's language.
-GtkWidget* icon_button(const char* icon, const char* tooltip, guint key, GdkModifierType modifiers) {
+// the user's language. Without a name of its own, an icon button is read out
+// by its icon ("Up").
+GtkWidget* icon_button(const char* icon, const char* tooltip, guint key, GdkModifierType modifiers,
+                       const char* name, const char* description) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
   gchar* shortcut = gtk_accelerator_get_label(key, modifiers);
@@ -28,8 +31,14 @@ GtkWidget* icon_button(const char* icon, const char* tooltip, guint key, GdkModi
   gtk_widget_set_tooltip_text(button, text);
   g_free(text);
   g_free(shortcut);
-  gtk_widget_set_can_focus(button, FALSE);  // the keys stay in the entry
+  describe(button, name, description);
+  // A click leaves the keys in the entry; Tab still reaches the button.
+  gtk_widget_set_focus_on_click(button, FALSE);
   return button;
+}
+
+const char* idle_entry_description() {
+  return _("Type the text to find; Enter goes to the next match, Shift+Enter to the previous one");
 }
 
 }  // namespace
@@ -48,22 +57,28 @@ void FindBar::build() {
   gtk_widget_set_margin_end(revealer_, 24);
 
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  bar_ = bar;
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qovra-find");
   add_screen_style(GTK_WIDGET(overlay_), kStyle);
+  describe_group(bar, ATK_ROLE_TOOL_BAR, _("Find bar"), _("Finds text in the page"));
 
   entry_ = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), _("Find in page"));
+  describe(entry_, _("Find in page"), idle_entry_description());
   count_ = gtk_label_new("");
   gtk_style_context_add_class(gtk_widget_get_style_context(count_), "dim-label");
   gtk_label_set_xalign(GTK_LABEL(count_), 0);
   // TRANSLATORS: a button's tooltip; %s is its key, "Shift+F3".
-  GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match (%s)"), GDK_KEY_F3, GDK_SHIFT_MASK);
+  GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match (%s)"), GDK_KEY_F3, GDK_SHIFT_MASK,
+                                    _("Previous match"), _("Goes to the previous match in the page (Shift+F3)"));
   // TRANSLATORS: a button's tooltip; %s is its key, "F3".
-  GtkWidget* next = icon_button("go-down-symbolic", _("Next match (%s)"), GDK_KEY_F3, GdkModifierType(0));
+  GtkWidget* next = icon_button("go-down-symbolic", _("Next match (%s)"), GDK_KEY_F3, GdkModifierType(0),
+                                _("Next match"), _("Goes to the next match in the page (F3)"));
   GtkWidget* close =
       // TRANSLATORS: the find bar's close button's tooltip; %s is its key, "Escape".
-      icon_button("window-close-symbolic", _("Close (%s)"), GDK_KEY_Escape, GdkModifierType(0));
+      icon_button("window-close-symbolic", _("Close (%s)"), GDK_KEY_Escape, GdkModifierType(0),
+                  _("Close find bar"), _("Closes the find bar and goes back to the page (Escape)"));
   gtk_box_pack_start(GTK_BOX(bar), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar), count_, FALSE, FALSE, 4);
   for (GtkWidget* button : {previous, next, close}) gtk_box_pack_start(GTK_BOX(bar), button, FALSE, FALSE, 0);
@@ -109,7 +124,9 @@ void FindBar::previous() {
 
 bool FindBar::close() {
   if (!built() || !gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return false;
-  const bool had_keys = gtk_widget_has_focus(entry_);
+  // The keys may be in the entry or on one of the buttons.
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(bar_)));
+  const bool had_keys = focus != nullptr && (focus == bar_ || gtk_widget_is_ancestor(focus, bar_));
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
   webkit_find_controller_search_finish(finder_);
   if (had_keys) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
@@ -122,13 +139,19 @@ void FindBar::search() {
   if (text.empty()) {
     webkit_find_controller_search_finish(finder_);
     gtk_label_set_text(GTK_LABEL(count_), "");
+    set_description(entry_, idle_entry_description());
     return;
   }
   webkit_find_controller_search(finder_, text.c_str(), kOptions, kMaxCount);
   webkit_find_controller_count_matches(finder_, text.c_str(), kOptions, kMaxCount);
 }
 
-void FindBar::show_count(const std::string& text) { gtk_label_set_text(GTK_LABEL(count_), text.c_str()); }
+void FindBar::show_count(const std::string& text) {
+  gtk_label_set_text(GTK_LABEL(count_), text.c_str());
+  // A screen reader presents a new description of the control that has the
+  // keys, so the count is heard while typing.
+  set_description(entry_, text.c_str());
+}
 
 void FindBar::on_search_changed(GtkSearchEntry*, gpointer data) noexcept {
   try {

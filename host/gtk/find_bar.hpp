@@ -53,6 +53,7 @@ class FindBar {
   WebKitWebView* web_view_;
   WebKitFindController* finder_;   // owned by the web view
   GtkWidget* revealer_ = nullptr;  // owned by the overlay; none until built
+  GtkWidget* bar_ = nullptr;
   GtkWidget* entry_ = nullptr;
   GtkWidget* count_ = nullptr;
   SignalConnections signals_;

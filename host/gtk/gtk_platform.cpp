@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "host/gtk/accessible.hpp"
 #include "host/gtk/gio_shell_opener.hpp"
 #include "host/gtk/glib_ui_dispatcher.hpp"
 #include "host/gtk/gtk_window_host.hpp"
@@ -28,7 +29,7 @@ class GtkPlatform final : public Platform {
     return std::filesystem::path(dir);
   }
 
-  Result<void> create_event_loop(const std::string& program_name) override {
+  Result<void> create_event_loop(const std::string& program_name, const std::string& display_name) override {
     // Both halves of the X window class, and the Wayland application id,
     // are the desktop entry's name, so launchers and task bars match the
     // window to its entry and icon. GTK's start-up sets the class to the
@@ -38,6 +39,7 @@ class GtkPlatform final : public Platform {
     // No command-line options of our own, and GTK's are not wanted either.
     if (!gtk_init_check(nullptr, nullptr)) return fail("the display cannot be opened");
     gdk_set_program_class(program_name.c_str());
+    gtk::name_application(display_name);
     dispatcher_ = std::make_unique<gtk::GlibUiDispatcher>();
     theme_ = std::make_unique<gtk::ThemeWatch>();
     loop_ = g_main_loop_new(nullptr, FALSE);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/gtk/accessible.hpp"
 #include "host/gtk/translations.hpp"
 
 namespace qovra::gtk {
@@ -108,6 +109,19 @@ std::optional<Asked> describe(WebKitWebView* view, WebKitPermissionRequest* requ
   return asked;
 }
 
+// The buttons are named by their labels; their descriptions say what each
+// answer does, for whoever reaches a button without reading the question.
+void describe_answers(GtkDialog* dialog, const std::string& question, bool remembers) {
+  // Named by its title, not by GTK's word for its kind ("Question").
+  gtk::describe(GTK_WIDGET(dialog), gtk_window_get_title(GTK_WINDOW(dialog)), question);
+  set_description(
+      gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_ACCEPT),
+      remembers ? _("Grants the request, for this site from now on") : _("Grants the request this time"));
+  set_description(
+      gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_REJECT),
+      remembers ? _("Refuses the request, for this site from now on") : _("Refuses the request this time"));
+}
+
 }  // namespace
 
 PermissionPrompt::PermissionPrompt(WebKitWebView* view, GtkWindow* parent, PermissionStore* store)
@@ -153,6 +167,7 @@ void PermissionPrompt::ask(WebKitPermissionRequest* request, std::string origin,
                          GTK_RESPONSE_ACCEPT, nullptr);
   // Enter must not hand over the microphone by accident.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+  describe_answers(GTK_DIALOG(dialog), question, remembers);
   pending->dialog = dialog;
   pending->signals.connect(dialog, "response", G_CALLBACK(on_response), pending.get());
   pending->signals.connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), pending.get());

@@ -64,8 +64,11 @@ class Platform {
 
   // Creates the event loop on the calling thread; fails when the window
   // system cannot be reached. `program_name` is what the desktop knows the
-  // program by (its windows' class, matching its .desktop file).
-  virtual Result<void> create_event_loop(const std::string& program_name) = 0;
+  // program by (its windows' class, matching its .desktop file);
+  // `display_name` is what people know it by, as assistive technologies
+  // present it.
+  virtual Result<void> create_event_loop(const std::string& program_name,
+                                         const std::string& display_name) = 0;
 
   // The loop's dispatcher. Valid after create_event_loop().
   virtual UiDispatcher& ui() = 0;

@@ -32,7 +32,7 @@ Result<int> start_and_run(Platform& platform, std::span<char* const> arguments) 
   if (!pending) return Unexpected(std::move(pending).error());
 
   if (!on_main_thread()) return fail(std::string(startup_text::kNotMainThread));
-  if (auto loop = platform.create_event_loop((*config)->bundle.identifier); !loop)
+  if (auto loop = platform.create_event_loop((*config)->bundle.identifier, (*config)->product.name); !loop)
     return Unexpected(std::move(loop).error());
 
   LaunchEnvironment launch;

@@ -15,8 +15,13 @@ void E2eTest::SetUp() {
   for (const char* dir : {"home", "config", "cache", "runtime"})
     std::filesystem::create_directories(root_ / dir);
   std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
+  // What the bus starts on demand (the accessibility bus among them) keeps
+  // its sockets and files in the test's own folders, away from other tests.
+  const Environment bus_environment = {{"HOME", (root_ / "home").string()},
+                                       {"XDG_CACHE_HOME", (root_ / "cache").string()},
+                                       {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}};
   session_bus_ =
-      std::make_unique<AppProcess>("/usr/bin/dbus-daemon", Environment{},
+      std::make_unique<AppProcess>("/usr/bin/dbus-daemon", bus_environment,
                                    std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
   ASSERT_TRUE(session_bus_->wait_output("\n", 10s)) << session_bus_->output();
   session_bus_address_ = session_bus_->output().substr(0, session_bus_->output().find('\n'));

@@ -23,9 +23,10 @@ class FakePlatform : public Platform {
 
   std::optional<std::filesystem::path> user_data_dir() const override { return data_dir; }
 
-  Result<void> create_event_loop(const std::string& name) override {
+  Result<void> create_event_loop(const std::string& name, const std::string& shown_name) override {
     ++loops_created;
     program_name = name;
+    display_name = shown_name;
     if (loop_failure) return fail(*loop_failure);
     return {};
   }
@@ -59,6 +60,7 @@ class FakePlatform : public Platform {
   std::vector<CreatedWindow> windows;
   int loops_created = 0;
   std::string program_name;
+  std::string display_name;
   std::optional<int> exit_code;
 
  private:

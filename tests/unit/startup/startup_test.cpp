@@ -63,6 +63,7 @@ TEST_F(StartupTest, OpensTheMainWindowOnTheServiceAndEndsWithZeroWhenItIsGone) {
   EXPECT_EQ(run(), kExitNormal);
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(platform_.program_name, "ai.qovra.chat-desktop");
+  EXPECT_EQ(platform_.display_name, "QovraChat");
 }
 
 TEST_F(StartupTest, PageMessagesReachTheBridgeAndAreAnsweredInThePage) {
