@@ -10,12 +10,15 @@ packages=(
   # Spell checking goes through Enchant to Hunspell; other languages are
   # their hunspell-<language> packages.
   libenchant-2-dev hunspell-en-us
+  # The engine's web page sandbox.
+  bubblewrap xdg-dbus-proxy
   nlohmann-json3-dev libpcre2-dev
   libboost1.81-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool dbus-x11 at-spi2-core openbox
   libx11-dev libxtst-dev x11-utils python3
-  desktop-file-utils appstream lintian
+  # The install checks: validators, lintian, and hardening-check from devscripts.
+  desktop-file-utils appstream lintian devscripts
   chromium nodejs
   clang libclang-rt-14-dev
 )
