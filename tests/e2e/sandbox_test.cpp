@@ -1,7 +1,7 @@
 // The web processes run confined, as seen from outside: a seccomp filter,
-// no new privileges, namespaces of their own and nothing of the user's
-// files. When the sandbox cannot start, the window says why and shows no
-// page, rather than ending or running pages unconfined.
+// no new privileges, namespaces of their own, and neither the home folder
+// nor the profile. When the sandbox cannot start, the window says why and
+// shows no page, rather than ending or running pages unconfined.
 
 #include <cstdlib>
 #include <filesystem>
