@@ -80,7 +80,10 @@ echo "== hardening of the installed program"
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
 status=0
-hardening-check "$unpacked/usr/bin/qovra-chat" || status=$?
+# The program is built with -fcf-protection, but Debian 12's C start files
+# carry no control-flow marking, so the linker can mark no bookworm program
+# as a whole; that one line is reported, not failed on.
+hardening-check --nocfprotection "$unpacked/usr/bin/qovra-chat" || status=$?
 rm -rf "$unpacked"
 [ "$status" -eq 0 ] || exit "$status"
 
