@@ -27,3 +27,13 @@ macro(qovra_require_modules debian_package prefix)
                         "(apt-get install ${debian_package}; or ${QOVRA_DEPENDENCY_HINT})")
   endif()
 endmacro()
+
+# qovra_require_file(<debian package> <path>)
+# A program that the built program (or a library it links) runs from a fixed
+# place, so it is looked for there alone.
+macro(qovra_require_file debian_package path)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "missing ${debian_package}: the program needs ${path} "
+                        "(apt-get install ${debian_package}; or ${QOVRA_DEPENDENCY_HINT})")
+  endif()
+endmacro()

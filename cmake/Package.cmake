@@ -26,7 +26,10 @@ launcher and icon in the desktop's application list, and keeps the login
 between sessions. Links to other sites, mail addresses and phone numbers
 open in the desktop's default applications, and downloads are saved to the
 download folder.")
-# The libraries the program links decide the dependencies.
+# The libraries the program links decide the dependencies, and the web page
+# sandbox needs its two programs (the engine's package has them too, but the
+# program refuses to show pages without them).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks what QovraChat installs, the way a distribution would: a staging
 # install read by the desktop's own validators, every icon at the size its
-# folder names, the Debian package through lintian, and the build's early
-# stop, naming the Debian package, when a library is missing.
+# folder names, the Debian package through lintian, the hardening of the
+# packaged program, and the build's early stop, naming the Debian package,
+# when a library is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -74,8 +75,28 @@ rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/*.deb)
 dpkg-deb --field "$deb" Package Version Section Maintainer Depends
-# Errors fail; warnings are printed for a person to read.
-lintian --fail-on error --display-info "$deb"
+# Errors and any hardening tag fail; other warnings are printed for a person
+# to read.
+lintian_log=$(mktemp)
+status=0
+lintian --fail-on error --display-info "$deb" | tee "$lintian_log" || status=$?
+if grep -q ': hardening-' "$lintian_log"; then
+  echo "lintian: the package's program lacks hardening" >&2
+  status=1
+fi
+rm -f "$lintian_log"
+[ "$status" -eq 0 ] || exit "$status"
+
+echo "== hardening of the installed program"
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+status=0
+# The program is built with -fcf-protection, but Debian 12's C start files
+# carry no control-flow marking, so the linker can mark no bookworm program
+# as a whole; that one line is reported, not failed on.
+hardening-check --nocfprotection "$unpacked/usr/bin/qovra-chat" || status=$?
+rm -rf "$unpacked"
+[ "$status" -eq 0 ] || exit "$status"
 
 echo "== a missing library stops the configure step with its Debian package"
 missing_dir=$(mktemp -d)

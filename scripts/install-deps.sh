@@ -10,6 +10,8 @@ packages=(
   # Spell checking goes through Enchant to Hunspell; other languages are
   # their hunspell-<language> packages.
   libenchant-2-dev hunspell-en-us
+  # The engine's web page sandbox.
+  bubblewrap xdg-dbus-proxy
   nlohmann-json3-dev libpcre2-dev
   libboost1.81-dev libboost-url1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
@@ -19,7 +21,8 @@ packages=(
   # The accessibility test reads the program's tree as a screen reader does.
   python3-pyatspi
   libx11-dev libxtst-dev x11-utils python3
-  desktop-file-utils appstream lintian
+  # The install checks: validators, lintian, and hardening-check from devscripts.
+  desktop-file-utils appstream lintian devscripts
   # Translations: the catalogues are made with gettext; the tests run the
   # program in German, whose locale is generated below.
   gettext locales

@@ -7,6 +7,7 @@
 #include "host/gtk/glib_ui_dispatcher.hpp"
 #include "host/gtk/gtk_window_host.hpp"
 #include "host/gtk/platform.hpp"
+#include "host/gtk/sandbox.hpp"
 #include "host/gtk/theme_watch.hpp"
 #include "host/gtk/translations.hpp"
 
@@ -30,6 +31,8 @@ class GtkPlatform final : public Platform {
   }
 
   Result<void> create_event_loop(const std::string& program_name, const std::string& display_name) override {
+    // Checks while GTK starts and the first window is built.
+    sandbox_ = std::make_unique<gtk::SandboxCheck>();
     // Both halves of the X window class, and the Wayland application id,
     // are the desktop entry's name, so launchers and task bars match the
     // window to its entry and icon. GTK's start-up sets the class to the
@@ -51,7 +54,7 @@ class GtkPlatform final : public Platform {
 
   Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description,
                                                     WindowCallbacks callbacks) override {
-    auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_);
+    auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_, *sandbox_);
     if (!host) return Unexpected(std::move(host).error());
     return std::unique_ptr<WindowHost>(std::move(*host));
   }
@@ -71,6 +74,7 @@ class GtkPlatform final : public Platform {
   gtk::GioShellOpener opener_;
   std::unique_ptr<gtk::GlibUiDispatcher> dispatcher_;
   std::unique_ptr<gtk::ThemeWatch> theme_;
+  std::unique_ptr<gtk::SandboxCheck> sandbox_;
   GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
 };

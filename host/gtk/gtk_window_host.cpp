@@ -12,6 +12,7 @@
 #include "host/gtk/permission_prompt.hpp"
 #include "host/gtk/popup_windows.hpp"
 #include "host/gtk/preferred_languages.hpp"
+#include "host/gtk/sandbox_problem_view.hpp"
 #include "host/gtk/spelling.hpp"
 #include "host/gtk/uri_scheme.hpp"
 #include "resources/js_gtk_channel.hpp"
@@ -69,16 +70,19 @@ GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
 
 Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowDescription& description,
                                                              WindowCallbacks callbacks, UiDispatcher& ui,
-                                                             ThemeWatch& theme) {
-  std::unique_ptr<GtkWindowHost> host(new GtkWindowHost(description, std::move(callbacks), ui, theme));
+                                                             ThemeWatch& theme, SandboxCheck& sandbox) {
+  std::unique_ptr<GtkWindowHost> host(
+      new GtkWindowHost(description, std::move(callbacks), ui, theme, sandbox));
   if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
   return host;
 }
 
 GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks,
-                             UiDispatcher& ui, ThemeWatch& theme)
+                             UiDispatcher& ui, ThemeWatch& theme, SandboxCheck& sandbox)
     : ui_(ui),
       theme_(theme),
+      sandbox_(sandbox),
+      start_url_(description.start_url),
       reporter_(std::make_shared<Reporter>(Reporter{std::move(callbacks)})),
       settings_(description.settings),
       max_message_bytes_(description.max_message_bytes),
@@ -91,6 +95,7 @@ GtkWindowHost::~GtkWindowHost() {
 
 Result<void> GtkWindowHost::build(const WindowDescription& description) {
   context_.reset(new_context(description.data_folder));
+  confine_web_processes(context_.get());
   enable_spell_checking(context_.get());
   set_preferred_languages(context_.get());
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
@@ -140,7 +145,6 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
         return std::make_shared<PermissionPrompt>(view, window, store);
       });
   find_bar_ = std::make_unique<FindBar>(GTK_OVERLAY(overlay), web_view_);
-  keys_ = std::make_unique<BrowserKeys>(GTK_WINDOW(window_.get()), web_view_, *find_bar_);
   if (description.icon != nullptr && description.icon->width != 0) {
     GdkPixbuf* icon = icon_pixbuf(*description.icon);
     gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
@@ -167,11 +171,31 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   WindowFrame shown = frame();
   last_size_ = shown.inner_size;
   last_position_ = shown.outer_position;
-  webkit_web_view_load_uri(web_view_, description.start_url.c_str());
+  start_page();
   // Focus on creation: the window is always created focused.
-  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   gtk_window_present(GTK_WINDOW(window_.get()));
   return {};
+}
+
+void GtkWindowHost::start_page() {
+  if (const auto& problem = sandbox_.problem()) {
+    if (!sandbox_problem_) {
+      sandbox_problem_ = std::make_unique<SandboxProblemView>(
+          GTK_OVERLAY(gtk_widget_get_parent(GTK_WIDGET(web_view_))), GTK_WIDGET(web_view_),
+          GTK_WINDOW(window_.get()), [this] {
+            sandbox_.check_again();
+            start_page();
+          });
+    }
+    sandbox_problem_->show(*problem);
+    return;
+  }
+  sandbox_problem_.reset();
+  page_started_ = true;
+  // Reload, print and history keys would start a web process.
+  keys_ = std::make_unique<BrowserKeys>(GTK_WINDOW(window_.get()), web_view_, *find_bar_);
+  webkit_web_view_load_uri(web_view_, start_url_.c_str());
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }
 
 void GtkWindowHost::apply_window_settings(const WindowDescription& description) {
@@ -245,7 +269,7 @@ void GtkWindowHost::post_report(WindowEvent event) {
 void GtkWindowHost::evaluate_script(std::string script) { scripts_.evaluate(std::move(script)); }
 
 void GtkWindowHost::evaluate_now(const std::string& script) {
-  if (web_view_ == nullptr) return;
+  if (web_view_ == nullptr || !page_started_) return;
   webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
 }
@@ -298,6 +322,7 @@ void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
   self->web_view_ = nullptr;
   // The pop-ups end with the window that opened them.
   self->popups_.reset();
+  self->sandbox_problem_.reset();
   self->prompt_.reset();
   self->drop_target_.reset();
   self->recovery_.reset();

@@ -12,6 +12,7 @@
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/page_recovery.hpp"
 #include "host/gtk/platform.hpp"
+#include "host/gtk/sandbox.hpp"
 #include "host/gtk/script_batch.hpp"
 #include "host/gtk/theme_watch.hpp"
 #include "host/gtk/window_frame.hpp"
@@ -24,14 +25,16 @@ class DownloadManager;
 class FindBar;
 class PermissionPrompt;
 class PopupWindows;
+class SandboxProblemView;
 
 class GtkWindowHost final : public WindowHost {
  public:
   // Builds the window and its web view, shows the window and starts the
-  // first navigation. `ui` and `theme` must outlive the host.
+  // first navigation, or tells why no page can be shown safely. `ui`,
+  // `theme` and `sandbox` must outlive the host.
   static Result<std::unique_ptr<GtkWindowHost>> create(const WindowDescription& description,
                                                        WindowCallbacks callbacks, UiDispatcher& ui,
-                                                       ThemeWatch& theme);
+                                                       ThemeWatch& theme, SandboxCheck& sandbox);
   ~GtkWindowHost() override;
   GtkWindowHost(const GtkWindowHost&) = delete;
   GtkWindowHost& operator=(const GtkWindowHost&) = delete;
@@ -51,8 +54,11 @@ class GtkWindowHost final : public WindowHost {
   };
 
   GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui,
-                ThemeWatch& theme);
+                ThemeWatch& theme, SandboxCheck& sandbox);
   Result<void> build(const WindowDescription& description);
+  // Loads the first page, unless the sandbox cannot start; then the window
+  // says why and tries again on the user's word.
+  void start_page();
   void apply_window_settings(const WindowDescription& description);
   void connect_signals();
   void report(const WindowEvent& event);
@@ -78,6 +84,11 @@ class GtkWindowHost final : public WindowHost {
 
   UiDispatcher& ui_;
   ThemeWatch& theme_;
+  SandboxCheck& sandbox_;
+  std::string start_url_;
+  // Nothing may start a web process before the page starts: the engine
+  // ends the program when the sandbox cannot start one.
+  bool page_started_ = false;
   std::shared_ptr<Reporter> reporter_;
   WindowSettings settings_;
   std::size_t max_message_bytes_;
@@ -97,6 +108,7 @@ class GtkWindowHost final : public WindowHost {
   std::unique_ptr<PopupWindows> popups_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<BrowserKeys> keys_;
+  std::unique_ptr<SandboxProblemView> sandbox_problem_;
   ThemeWatch::Subscription theme_subscription_;
   ScriptQueue scripts_;
   SignalConnections signals_;

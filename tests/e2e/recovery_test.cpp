@@ -5,12 +5,10 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <thread>
 
 #include "support/e2e_test.hpp"
+#include "support/processes.hpp"
 #include "support/screen.hpp"
 
 namespace qovra::e2e {
@@ -19,29 +17,6 @@ namespace {
 // The problem page's button and background in the light theme.
 constexpr std::uint32_t kButtonLight = 0x2457e0;
 constexpr std::uint32_t kPageLight = 0xf4f6fb;
-
-// The web processes the program runs now.
-std::set<pid_t> web_processes(pid_t app) {
-  std::set<pid_t> out;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid ...
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const std::string comm = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == app && comm.starts_with("WebKitWebProces")) out.insert(static_cast<pid_t>(std::stoi(name)));
-  }
-  return out;
-}
 
 class RecoveryTest : public E2eTest {
  protected:

@@ -88,9 +88,14 @@ bool AppProcess::running() {
   return !exit_code_.has_value();
 }
 
-bool AppProcess::wait_output(const std::string& text, std::chrono::milliseconds timeout) {
+bool AppProcess::wait_output(const std::string& text, std::chrono::milliseconds timeout, std::size_t times) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return output_.find(text) != std::string::npos; });
+  return changed_.wait_for(lock, timeout, [&] {
+    std::size_t found = 0;
+    for (auto at = output_.find(text); at != std::string::npos && found < times; at = output_.find(text, at + 1))
+      ++found;
+    return found >= times;
+  });
 }
 
 std::string AppProcess::output() const {

@@ -33,8 +33,8 @@ class AppProcess {
   // killed by a signal reports 128 + the signal.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
   bool running();
-  // Waits until the output contains `text`.
-  bool wait_output(const std::string& text, std::chrono::milliseconds timeout);
+  // Waits until the output contains `text`, `times` times.
+  bool wait_output(const std::string& text, std::chrono::milliseconds timeout, std::size_t times = 1);
   std::string output() const;
 
  private:

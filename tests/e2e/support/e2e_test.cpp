@@ -74,7 +74,13 @@ AppProcess& E2eTest::launch(const std::string& page, const Environment& changes,
   Environment env = environment();
   for (const auto& [name, value] : changes) env[name] = value;
   window_.reset();
-  app_ = std::make_unique<AppProcess>(program_, env);
+  if (launcher_.empty()) {
+    app_ = std::make_unique<AppProcess>(program_, env);
+  } else {
+    std::vector<std::string> words(launcher_.begin() + 1, launcher_.end());
+    words.push_back(program_);
+    app_ = std::make_unique<AppProcess>(launcher_.front(), env, words);
+  }
   return *app_;
 }
 

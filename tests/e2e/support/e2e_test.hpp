@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/app_process.hpp"
 #include "support/compositor.hpp"
@@ -50,6 +51,9 @@ class E2eTest : public ::testing::Test {
 
   // The program launch() starts: the build's own unless a test says.
   std::string program_ = QOVRA_E2E_APP;
+  // A command that launch() runs the program through, with the program's
+  // path as its last word; none runs it directly.
+  std::vector<std::string> launcher_;
   std::filesystem::path root_;
   // A session bus of the test's own, as a desktop session has; without one
   // the engine would start a bus for the whole display.
