@@ -31,6 +31,8 @@ class GtkPlatform final : public Platform {
   }
 
   Result<void> create_event_loop(const std::string& program_name, const std::string& display_name) override {
+    // Its reasons are shown in the user's language.
+    gtk::bind_translations();
     // Checks while GTK starts and the first window is built.
     sandbox_ = std::make_unique<gtk::SandboxCheck>();
     // Both halves of the X window class, and the Wayland application id,
@@ -38,7 +40,6 @@ class GtkPlatform final : public Platform {
     // window to its entry and icon. GTK's start-up sets the class to the
     // capitalised program name, so ours follows it.
     g_set_prgname(program_name.c_str());
-    gtk::bind_translations();
     // No command-line options of our own, and GTK's are not wanted either.
     if (!gtk_init_check(nullptr, nullptr)) return fail("the display cannot be opened");
     gdk_set_program_class(program_name.c_str());

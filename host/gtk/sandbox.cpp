@@ -38,15 +38,15 @@ void diagnose(std::string_view line) noexcept {
 
 SandboxProblem missing(const Tool& tool) {
   return {sandbox_text::fill_in(sandbox_text::kMissingLine, tool.path, tool.package),
-          sandbox_text::fill_in(sandbox_text::kMissing, tool.package, tool.path),
-          sandbox_text::fill_in(sandbox_text::kMissingRemedy, tool.package)};
+          sandbox_text::fill_in(_(sandbox_text::kMissing), tool.package, tool.path),
+          sandbox_text::fill_in(_(sandbox_text::kMissingRemedy), tool.package)};
 }
 
 SandboxProblem failed(std::string detail) {
   while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
   if (auto end = detail.find('\n'); end != std::string::npos) detail.resize(end);
   return {sandbox_text::fill_in(sandbox_text::kFailedLine, detail),
-          sandbox_text::fill_in(sandbox_text::kFailed, detail), std::string(sandbox_text::kFailedRemedy)};
+          sandbox_text::fill_in(_(sandbox_text::kFailed), detail), std::string(_(sandbox_text::kFailedRemedy))};
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ SandboxProblemView::SandboxProblemView(GtkOverlay* overlay, GtkWidget* covered, 
   gtk_style_context_add_class(gtk_widget_get_style_context(remedy_), "dim-label");
   gtk_box_pack_start(GTK_BOX(box), remedy_, FALSE, FALSE, 0);
 
-  button_ = gtk_button_new_with_label(std::string(sandbox_text::kTryAgain).c_str());
+  button_ = gtk_button_new_with_label(_(sandbox_text::kTryAgain));
   gtk_style_context_add_class(gtk_widget_get_style_context(button_), "suggested-action");
   gtk_widget_set_halign(button_, GTK_ALIGN_CENTER);
   gtk_widget_set_margin_top(button_, 12);

@@ -1,6 +1,9 @@
 #pragma once
 // The texts about the web page sandbox, in one place. "{1}" and "{2}" are
-// filled in by fill_in().
+// filled in by fill_in(). Standard error stays in English; the window's
+// texts are marked here and translated where they are shown.
+
+#include <glib/gi18n-lib.h>
 
 #include <string>
 #include <string_view>
@@ -18,18 +21,23 @@ inline constexpr std::string_view kTurnedOffLine =
     "your files";
 
 // The window.
-inline constexpr std::string_view kMissing =
-    "QovraChat shows web pages only inside a sandbox that keeps them away from your files, and a part of "
-    "that sandbox is not installed: {1} ({2}).";
-inline constexpr std::string_view kMissingRemedy =
-    "Install it, for example with \u201csudo apt install {1}\u201d, then choose Try again.";
-inline constexpr std::string_view kFailed =
-    "QovraChat shows web pages only inside a sandbox that keeps them away from your files, and that sandbox "
-    "cannot start on this system: {1}";
-inline constexpr std::string_view kFailedRemedy =
-    "This happens when the system does not let programs create user namespaces. Allow them, then choose Try "
-    "again; the manual page qovra-chat(1) says how.";
-inline constexpr std::string_view kTryAgain = "Try again";
+// TRANSLATORS: {1} is a Debian package's name ("bubblewrap"), {2} a program's path.
+inline constexpr const char* kMissing =
+    N_("QovraChat shows web pages only inside a sandbox that keeps them away from your files, and a part of "
+       "that sandbox is not installed: {1} ({2}).");
+// TRANSLATORS: {1} is a Debian package's name; "Try again" is the button below.
+inline constexpr const char* kMissingRemedy =
+    N_("Install it, for example with “sudo apt install {1}”, then choose Try again.");
+// TRANSLATORS: {1} is the sandbox tool's own error message, in English.
+inline constexpr const char* kFailed =
+    N_("QovraChat shows web pages only inside a sandbox that keeps them away from your files, and that "
+       "sandbox cannot start on this system: {1}");
+// TRANSLATORS: "Try again" is the button below.
+inline constexpr const char* kFailedRemedy =
+    N_("This happens when the system does not let programs create user namespaces. Allow them, then choose "
+       "Try again; the manual page qovra-chat(1) says how.");
+// TRANSLATORS: the problem page's button that loads the page again.
+inline constexpr const char* kTryAgain = N_("Try again");
 
 // Fills each {1} with `first` and each {2} with `second`.
 inline std::string fill_in(std::string_view text, std::string_view first, std::string_view second = {}) {
