@@ -28,6 +28,9 @@ void E2eTest::SetUp() {
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
   remote_server_ = std::make_unique<TestServer>(kRemoteHost, reports_);
   if (const WaylandDisplay* display = wayland_display()) {
+    // A desktop's Wayland socket is a name in the runtime folder, and the
+    // engine's sandbox lets its web processes reach it only there.
+    std::filesystem::create_symlink(display->socket, root_ / "runtime" / "wayland-0");
     wayland_ = std::make_unique<Compositor>(display->control);
     return;
   }
@@ -60,7 +63,7 @@ Environment E2eTest::environment() const {
   };
   if (const WaylandDisplay* display = wayland_display()) {
     env["GDK_BACKEND"] = "wayland";
-    env["WAYLAND_DISPLAY"] = display->socket;
+    env["WAYLAND_DISPLAY"] = "wayland-0";
   } else {
     env["GDK_BACKEND"] = "x11";
   }
