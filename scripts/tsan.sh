@@ -14,7 +14,8 @@ build=${QOVRA_TSAN_BUILD_DIR:-build/tsan}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DQOVRA_TSAN=ON -DQOVRA_BUILD_BENCHMARKS=OFF >/dev/null
-targets=(qovra_gtk_tests)
+# The catalogues' template, for the unit test that every text is translated.
+targets=(qovra_gtk_tests qovra_translations)
 for dir in tests/unit/*/; do targets+=("qovra_$(basename "$dir")_tests"); done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
