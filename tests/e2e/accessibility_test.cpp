@@ -24,7 +24,7 @@ class AccessibilityTest : public E2eTest {
     Environment env = environment();
     env.erase("NO_AT_BRIDGE");
     window_.reset();
-    app_ = std::make_unique<AppProcess>(program_, env);
+    start(program_, env);
     return *app_;
   }
 

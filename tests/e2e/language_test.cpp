@@ -147,7 +147,7 @@ TEST_F(LanguageTest, TheProblemPageShowsUnderAGermanLocale) {
   app_server_.reset();
   Environment german = environment();
   german["LANG"] = "de_DE.UTF-8";
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, german);
+  start(QOVRA_E2E_APP, german);
   ASSERT_TRUE(app_->wait_output("showing the problem page", 30s)) << app_->output();
   // Its button on its background (light theme) once it is drawn.
   constexpr std::uint32_t kButton = 0x2457e0;

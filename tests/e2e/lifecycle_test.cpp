@@ -55,14 +55,14 @@ TEST_F(LifecycleTest, NoDisplayEndsStartUpWith101) {
 
 TEST_F(LifecycleTest, ACookieOfTheServiceSurvivesARestart) {
   app_server_->set_root("loaded.html", "session=kept; Max-Age=3600; Path=/");
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  start(QOVRA_E2E_APP, environment());
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   close_and_expect_exit();
   EXPECT_TRUE(std::filesystem::is_directory(data_home_ / kIdentifier)) << "the profile lives under XDG_DATA_HOME";
 
   app_server_->set_root("loaded.html");
   window_.reset();
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  start(QOVRA_E2E_APP, environment());
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   auto requests = app_server_->requests();
   ASSERT_FALSE(requests.empty());

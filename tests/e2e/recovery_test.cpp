@@ -55,7 +55,7 @@ TEST_F(RecoveryTest, AHoldMadeBeforeThePageWentNoLongerKeepsTheWindowOpen) {
     SCOPED_TRACE(step);
     app_server_->set_root("page_gone.html", std::string("step=") + step + "; Path=/");
     window_.reset();
-    app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+    start(QOVRA_E2E_APP, environment());
     report("listening");
     if (std::string(step) == "kill") kill_web_processes();
     Json fresh = report("fresh");
@@ -75,7 +75,7 @@ TEST_F(RecoveryTest, AHoldMadeBeforeThePageWentNoLongerKeepsTheWindowOpen) {
 
 TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOnTheProblemPage) {
   app_server_->set_root("loaded.html", "session=kept; Path=/; Max-Age=3600");
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  start(QOVRA_E2E_APP, environment());
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   app_server_->set_root("loaded.html");
 
@@ -101,7 +101,7 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
 
 TEST_F(RecoveryTest, TheProblemPagesButtonTriesAtOnce) {
   app_server_.reset();
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  start(QOVRA_E2E_APP, environment());
   EXPECT_TRUE(app_->wait_output("loading " + kAppOrigin + "/ failed (Could not connect", 30s))
       << app_->output();
   ASSERT_TRUE(wait_problem_page()) << "no problem page on screen";
@@ -120,7 +120,7 @@ TEST_F(RecoveryTest, TheProblemPagesButtonTriesAtOnce) {
 
 TEST_F(RecoveryTest, TheServiceComingBackBringsThePageBackWithoutInput) {
   app_server_.reset();
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  start(QOVRA_E2E_APP, environment());
   ASSERT_TRUE(wait_problem_page()) << app_->output();
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
   app_server_->set_root("loaded.html");

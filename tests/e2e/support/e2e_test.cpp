@@ -40,6 +40,7 @@ void E2eTest::SetUp() {
 }
 
 void E2eTest::TearDown() {
+  if (app_) expect_quiet(*app_);
   app_.reset();
   remote_server_.reset();
   app_server_.reset();
@@ -61,7 +62,7 @@ Environment E2eTest::environment() const {
       {"NO_AT_BRIDGE", "1"},
       {"DBUS_SESSION_BUS_ADDRESS", session_bus_address_},
   };
-  if (const WaylandDisplay* display = wayland_display()) {
+  if (wayland_display() != nullptr) {
     env["GDK_BACKEND"] = "wayland";
     env["WAYLAND_DISPLAY"] = "wayland-0";
   } else {
@@ -76,14 +77,17 @@ AppProcess& E2eTest::launch(const std::string& page, const Environment& changes,
   app_server_->set_root(page, cookie);
   Environment env = environment();
   for (const auto& [name, value] : changes) env[name] = value;
+  if (launcher_.empty()) return start(program_, env);
+  std::vector<std::string> words(launcher_.begin() + 1, launcher_.end());
+  words.push_back(program_);
+  return start(launcher_.front(), env, words);
+}
+
+AppProcess& E2eTest::start(const std::string& program, const Environment& env,
+                           const std::vector<std::string>& arguments) {
   window_.reset();
-  if (launcher_.empty()) {
-    app_ = std::make_unique<AppProcess>(program_, env);
-  } else {
-    std::vector<std::string> words(launcher_.begin() + 1, launcher_.end());
-    words.push_back(program_);
-    app_ = std::make_unique<AppProcess>(launcher_.front(), env, words);
-  }
+  if (app_) expect_quiet(*app_);
+  app_ = std::make_unique<AppProcess>(program, env, arguments);
   return *app_;
 }
 
@@ -143,6 +147,11 @@ void E2eTest::close_and_expect_exit() {
     x_->request_close(main_window());
   }
   EXPECT_EQ(app_->wait_exit(30s), 0) << app_->output();
+}
+
+void E2eTest::expect_quiet(const AppProcess& app) {
+  for (const auto& line : unexpected_noise(app.output(), allowed_noise_))
+    ADD_FAILURE() << "the program wrote: " << line;
 }
 
 }  // namespace qovra::e2e

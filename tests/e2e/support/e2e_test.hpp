@@ -12,6 +12,7 @@
 
 #include "support/app_process.hpp"
 #include "support/compositor.hpp"
+#include "support/noise.hpp"
 #include "support/test_server.hpp"
 #include "support/x_session.hpp"
 
@@ -32,6 +33,9 @@ class E2eTest : public ::testing::Test {
   // sets `cookie` (a Set-Cookie value) when one is given.
   AppProcess& launch(const std::string& page, const Environment& changes = {},
                      const std::string& cookie = {});
+  // Starts `program` as the program under test, in place of the last one.
+  AppProcess& start(const std::string& program, const Environment& env,
+                    const std::vector<std::string>& arguments = {});
   // The program's window, once it is on screen (X only).
   XWindowId main_window();
   // The compositor's view of the program's window, once it is on screen
@@ -48,6 +52,10 @@ class E2eTest : public ::testing::Test {
   // Closes the window as a window manager would; expects the process to end
   // with 0.
   void close_and_expect_exit();
+  // Fails the test for each CRITICAL, or WARNING from GLib, GTK or WebKit,
+  // that `app` wrote and `allowed_noise_` does not excuse. TearDown checks
+  // the program it finds, launch() the one it replaces.
+  void expect_quiet(const AppProcess& app);
 
   // The program launch() starts: the build's own unless a test says.
   std::string program_ = QOVRA_E2E_APP;
@@ -68,6 +76,8 @@ class E2eTest : public ::testing::Test {
   std::unique_ptr<Compositor> wayland_;  // under Wayland
   std::unique_ptr<AppProcess> app_;
   std::optional<XWindowId> window_;
+  // A test that provokes the engine's noise adds what it expects, with why.
+  std::vector<AllowedNoise> allowed_noise_ = engine_noise();
 };
 
 }  // namespace qovra::e2e
