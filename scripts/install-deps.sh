@@ -20,6 +20,8 @@ packages=(
   weston libweston-10-dev
   # The accessibility test reads the program's tree as a screen reader does.
   python3-pyatspi
+  # The print test renders the printed PDF to pixels.
+  poppler-utils
   libx11-dev libxtst-dev x11-utils python3
   # The install checks: validators, lintian, and hardening-check from devscripts.
   desktop-file-utils appstream lintian devscripts
@@ -44,12 +46,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The German locale the translation tests run in.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
-  "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
-  "${sudo_cmd[@]}" locale-gen
-fi
+# The locales the tests run the program in: German for the translations,
+# American English for the spelling dictionary.
+for loc in de_DE en_US; do
+  locale -a 2>/dev/null | grep -qix "${loc}.utf-\?8" && continue
+  "${sudo_cmd[@]}" sed -i "s/^# *\(${loc}.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+  grep -q "^${loc}.UTF-8 UTF-8" /etc/locale.gen || echo "${loc}.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  regenerate=1
+done
+if [ -n "${regenerate:-}" ]; then "${sudo_cmd[@]}" locale-gen; fi
 
 # Browser-engine tests drive Debian's Chromium through playwright-core.
 if [ -f tests/js/package.json ] && [ ! -d tests/js/node_modules/playwright-core ]; then

@@ -13,9 +13,11 @@ namespace qovra::gtk {
 namespace {
 
 constexpr guint kHideAfterSeconds = 8;
+// Room between the flyout and the window's right edge, as the find bar has.
+constexpr int kEdgeMargin = 24;
 constexpr const char* kStyle =
-    ".qovra-downloads { background-color: @theme_bg_color; border-top: 1px solid @borders;"
-    " padding: 4px 8px; box-shadow: 0 -1px 4px alpha(black, 0.15); }"
+    ".qovra-downloads { background-color: @theme_bg_color; border: 1px solid @borders; border-top: none;"
+    " border-radius: 0 0 6px 6px; padding: 4px 4px 6px 8px; box-shadow: 0 1px 4px alpha(black, 0.15); }"
     ".qovra-downloads .failed { color: @error_color; }";
 
 std::string file_uri(const std::filesystem::path& path) {
@@ -64,29 +66,37 @@ void show_in_folder(const std::filesystem::path& file) {
 class DownloadStrip::Line {
  public:
   Line(const std::string& name, std::function<void()> cancel) : cancel_(std::move(cancel)) {
-    row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    // A card of two rows: the name with its state, then the progress bar or
+    // what can be done with the file.
+    row = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
     name_ = gtk_label_new(name.c_str());
     gtk_label_set_ellipsize(GTK_LABEL(name_), PANGO_ELLIPSIZE_MIDDLE);
-    gtk_label_set_max_width_chars(GTK_LABEL(name_), 48);
+    gtk_label_set_max_width_chars(GTK_LABEL(name_), 28);
     gtk_label_set_xalign(GTK_LABEL(name_), 0);
-    bar_ = gtk_progress_bar_new();
-    gtk_widget_set_size_request(bar_, 160, -1);
-    gtk_widget_set_valign(bar_, GTK_ALIGN_CENTER);
     status_ = gtk_label_new("");
-    gtk_label_set_xalign(GTK_LABEL(status_), 0);
+    gtk_label_set_xalign(GTK_LABEL(status_), 1);
     gtk_label_set_ellipsize(GTK_LABEL(status_), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(status_), 24);
+    gtk_style_context_add_class(gtk_widget_get_style_context(status_), "dim-label");
+    bar_ = gtk_progress_bar_new();
+    gtk_widget_set_size_request(bar_, 200, -1);
+    gtk_widget_set_valign(bar_, GTK_ALIGN_CENTER);
     cancel_button_ = gtk_button_new_with_label(_("Cancel"));
     // TRANSLATORS: opens a downloaded file in its default application.
     open_ = gtk_button_new_with_label(_("Open"));
     // TRANSLATORS: shows a downloaded file in the file manager.
     folder_ = gtk_button_new_with_label(_("Show in folder"));
-    gtk_box_pack_start(GTK_BOX(row), name_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), bar_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), status_, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(top), name_, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(top), status_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bottom), bar_, TRUE, TRUE, 0);
     for (GtkWidget* button : {cancel_button_, open_, folder_}) {
       gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-      gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(bottom), button, FALSE, FALSE, 0);
     }
+    gtk_box_pack_start(GTK_BOX(row), top, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), bottom, FALSE, FALSE, 0);
     gtk_widget_show_all(row);
     gtk_widget_hide(open_);
     gtk_widget_hide(folder_);
@@ -172,9 +182,7 @@ class DownloadStrip::Line {
 
 DownloadStrip::DownloadStrip(GtkOverlay* overlay) : overlay_(overlay) {
   revealer_ = gtk_revealer_new();
-  gtk_revealer_set_transition_type(GTK_REVEALER(revealer_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
-  gtk_widget_set_valign(revealer_, GTK_ALIGN_END);
-  gtk_widget_set_halign(revealer_, GTK_ALIGN_FILL);
+  gtk_revealer_set_transition_type(GTK_REVEALER(revealer_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
 
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   bar_ = bar;
@@ -196,6 +204,9 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) : overlay_(overlay) {
   gtk_overlay_add_overlay(overlay, revealer_);
   gtk_widget_show(revealer_);
   signals_.connect(close, "clicked", G_CALLBACK(on_close), this);
+  signals_.connect(overlay, "get-child-position", G_CALLBACK(on_child_position), this);
+  // The engine repaints what the flyout covered only when asked.
+  signals_.connect(revealer_, "notify::child-revealed", G_CALLBACK(on_revealed), this);
   // Keys on any of the strip's buttons come up through the bar.
   signals_.connect(bar, "key-press-event", G_CALLBACK(on_key), this);
 }
@@ -276,6 +287,38 @@ gboolean DownloadStrip::on_key(GtkWidget*, GdkEventKey* event, gpointer data) no
   } catch (...) {
   }
   return TRUE;
+}
+
+gboolean DownloadStrip::on_child_position(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place,
+                                          gpointer data) noexcept {
+  auto* self = static_cast<DownloadStrip*>(data);
+  if (child != self->revealer_) return FALSE;
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(child, nullptr, &natural);
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
+  place->width = std::min(natural.width, std::max(width - 2 * kEdgeMargin, 0));
+  place->height = natural.height;
+  place->x = gtk_widget_get_direction(child) == GTK_TEXT_DIR_RTL ? kEdgeMargin : width - kEdgeMargin - place->width;
+  place->y = 0;
+  // Below another bar that shows in the same corner (the find bar), not
+  // over it.
+  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+  for (GList* item = children; item != nullptr; item = item->next) {
+    auto* other = static_cast<GtkWidget*>(item->data);
+    if (other == child || other == gtk_bin_get_child(GTK_BIN(overlay)) || !gtk_widget_get_visible(other)) continue;
+    GtkAllocation taken;
+    gtk_widget_get_allocation(other, &taken);
+    if (taken.y == 0 && taken.height > 1 && gdk_rectangle_intersect(place, &taken, nullptr))
+      place->y = taken.height;
+  }
+  g_list_free(children);
+  return TRUE;
+}
+
+void DownloadStrip::on_revealed(GObject*, GParamSpec*, gpointer data) noexcept {
+  auto* self = static_cast<DownloadStrip*>(data);
+  if (!gtk_revealer_get_child_revealed(GTK_REVEALER(self->revealer_)))
+    gtk_widget_queue_draw(gtk_bin_get_child(GTK_BIN(self->overlay_)));
 }
 
 gboolean DownloadStrip::on_hide_timeout(gpointer data) noexcept {

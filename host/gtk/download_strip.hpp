@@ -1,9 +1,10 @@
 #pragma once
-// The download strip: a small bar over the bottom of the web view with one
-// line per download (name, progress, outcome, and buttons to open the file
-// or show it in its folder). It slides away by itself a few seconds after
-// the last download ended, unless the keys are in it; Escape closes it.
-// UI thread only.
+// The downloads flyout: a small box over the top right corner of the web
+// view, clear of the page's own controls at the bottom, with one card per
+// download (name, progress, outcome, and buttons to open the file or show it
+// in its folder). It slides away by itself a few seconds after the last
+// download ended, unless the keys are in it; Escape closes it. It sits below
+// the find bar when both are there. UI thread only.
 
 #include <gtk/gtk.h>
 
@@ -21,8 +22,8 @@ class DownloadStrip {
  public:
   class Line;
 
-  // Lays the strip over the bottom of `overlay`'s main child, which keeps
-  // its whole size. `overlay` must outlive the strip.
+  // Lays the flyout over the top right of `overlay`'s main child, which
+  // keeps its whole size. `overlay` must outlive the strip.
   explicit DownloadStrip(GtkOverlay* overlay);
   ~DownloadStrip();
   DownloadStrip(const DownloadStrip&) = delete;
@@ -49,6 +50,9 @@ class DownloadStrip {
   static void on_close(GtkButton*, gpointer self) noexcept;
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
   static gboolean on_hide_timeout(gpointer self) noexcept;
+  static gboolean on_child_position(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place,
+                                    gpointer self) noexcept;
+  static void on_revealed(GObject*, GParamSpec*, gpointer self) noexcept;
 
   GtkOverlay* overlay_;
   GtkWidget* revealer_;  // owned by the overlay

@@ -2,6 +2,8 @@
 
 #include <glib/gi18n-lib.h>
 
+#include <cmath>
+
 #include "host/gtk/accessible.hpp"
 #include "host/gtk/screen_style.hpp"
 #include "host/gtk/translations.hpp"
@@ -17,6 +19,7 @@ constexpr auto kOptions =
 constexpr const char* kStyle =
     ".qovra-find { background-color: @theme_bg_color; border: 1px solid @borders; border-top: none;"
     " border-radius: 0 0 6px 6px; padding: 4px 6px; box-shadow: 0 1px 4px alpha(black, 0.15); }"
+    ".qovra-find.bottom { border-top: 1px solid @borders; border-bottom: none; border-radius: 6px 6px 0 0; }"
     ".qovra-find .dim-label { min-width: 9em; }";
 
 // `tooltip` holds one %s, for the key's name as the desktop writes it in
@@ -37,6 +40,46 @@ GtkWidget* icon_button(const char* icon, const char* tooltip, guint key, GdkModi
   return button;
 }
 
+// Room between the bar and the window's edge.
+constexpr int kEdgeMargin = 24;
+// Room the bar keeps around a match, so its frame does not touch it.
+constexpr int kMatchMargin = 4;
+// The engine selects the match it goes to; this says where the selection is
+// in the viewport, in CSS pixels, or null when it is not in the top document.
+constexpr const char* kLocateMatch =
+    "(() => { const s = document.getSelection();"
+    " if (!s || s.rangeCount === 0 || s.isCollapsed) return null;"
+    " const r = s.getRangeAt(0).getBoundingClientRect();"
+    " return [r.left, r.top, r.width, r.height]; })()";
+// A world of its own: the page cannot see or change what the bar asks.
+constexpr const char* kWorld = "qovra-find-bar";
+
+struct Corner {
+  GtkAlign horizontal;
+  GtkAlign vertical;
+};
+// Where the bar goes, best first: the first that leaves the match clear.
+constexpr Corner kCorners[] = {{GTK_ALIGN_END, GTK_ALIGN_START},
+                               {GTK_ALIGN_START, GTK_ALIGN_START},
+                               {GTK_ALIGN_END, GTK_ALIGN_END},
+                               {GTK_ALIGN_START, GTK_ALIGN_END}};
+
+void place(GtkWidget* revealer, GtkWidget* bar, const Corner& corner) {
+  gtk_widget_set_halign(revealer, corner.horizontal);
+  gtk_widget_set_valign(revealer, corner.vertical);
+  gtk_widget_set_margin_start(revealer, corner.horizontal == GTK_ALIGN_START ? kEdgeMargin : 0);
+  gtk_widget_set_margin_end(revealer, corner.horizontal == GTK_ALIGN_END ? kEdgeMargin : 0);
+  const bool bottom = corner.vertical == GTK_ALIGN_END;
+  gtk_revealer_set_transition_type(GTK_REVEALER(revealer), bottom ? GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP
+                                                                  : GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+  GtkStyleContext* style = gtk_widget_get_style_context(bar);
+  if (bottom) {
+    gtk_style_context_add_class(style, "bottom");
+  } else {
+    gtk_style_context_remove_class(style, "bottom");
+  }
+}
+
 const char* idle_entry_description() {
   return _("Type the text to find; Enter goes to the next match, Shift+Enter to the previous one");
 }
@@ -51,14 +94,10 @@ bool FindBar::built() const noexcept { return revealer_ != nullptr; }
 void FindBar::build() {
   if (built()) return;
   revealer_ = gtk_revealer_new();
-  gtk_revealer_set_transition_type(GTK_REVEALER(revealer_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
-  gtk_widget_set_valign(revealer_, GTK_ALIGN_START);
-  gtk_widget_set_halign(revealer_, GTK_ALIGN_END);
-  gtk_widget_set_margin_end(revealer_, 24);
-
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   bar_ = bar;
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qovra-find");
+  place(revealer_, bar_, kCorners[0]);
   add_screen_style(GTK_WIDGET(overlay_), kStyle);
   describe_group(bar, ATK_ROLE_TOOL_BAR, _("Find bar"), _("Finds text in the page"));
 
@@ -99,15 +138,23 @@ void FindBar::build() {
   signals_.connect(close, "clicked", G_CALLBACK(on_stop), this);
   signals_.connect(finder_, "counted-matches", G_CALLBACK(on_counted), this);
   signals_.connect(finder_, "failed-to-find-text", G_CALLBACK(on_failed), this);
+  signals_.connect(finder_, "found-text", G_CALLBACK(on_found), this);
   signals_.connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // The engine repaints what the bar covered only when asked.
+  signals_.connect(revealer_, "notify::child-revealed", G_CALLBACK(on_revealed), this);
+  signals_.connect(revealer_, "notify::halign", G_CALLBACK(on_revealed), this);
+  signals_.connect(revealer_, "notify::valign", G_CALLBACK(on_revealed), this);
 }
 
-FindBar::~FindBar() = default;
+FindBar::~FindBar() { g_cancellable_cancel(locating_.get()); }
 
 void FindBar::open() {
   build();
   const bool was_open = gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_));
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
+  // Built in this key's press, the entry must be realized before its
+  // release arrives: GTK hands the release to the widget with the keys.
+  gtk_widget_realize(entry_);
   gtk_widget_grab_focus(entry_);  // selects the whole text, ready to be typed over
   if (!was_open) search();
 }
@@ -129,6 +176,7 @@ bool FindBar::close() {
   const bool had_keys = focus != nullptr && (focus == bar_ || gtk_widget_is_ancestor(focus, bar_));
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
   webkit_find_controller_search_finish(finder_);
+  place(revealer_, bar_, kCorners[0]);
   if (had_keys) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   return true;
 }
@@ -151,6 +199,31 @@ void FindBar::show_count(const std::string& text) {
   // A screen reader presents a new description of the control that has the
   // keys, so the count is heard while typing.
   set_description(entry_, text.c_str());
+}
+
+void FindBar::keep_clear_of_match() {
+  webkit_web_view_evaluate_javascript(web_view_, kLocateMatch, -1, kWorld, nullptr, locating_.get(),
+                                      on_match_located, this);
+}
+
+void FindBar::move_clear_of(const GdkRectangle& match) {
+  if (!gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return;
+  GtkRequisition size{};
+  gtk_widget_get_preferred_size(bar_, nullptr, &size);
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay_));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(overlay_));
+  const bool rtl = gtk_widget_get_direction(revealer_) == GTK_TEXT_DIR_RTL;
+  const GdkRectangle around{match.x - kMatchMargin, match.y - kMatchMargin, match.width + 2 * kMatchMargin,
+                            match.height + 2 * kMatchMargin};
+  for (const Corner& corner : kCorners) {
+    const bool left = (corner.horizontal == GTK_ALIGN_START) != rtl;
+    const GdkRectangle bar{left ? kEdgeMargin : width - kEdgeMargin - size.width,
+                           corner.vertical == GTK_ALIGN_START ? 0 : height - size.height, size.width, size.height};
+    if (gdk_rectangle_intersect(&bar, &around, nullptr)) continue;
+    place(revealer_, bar_, corner);
+    return;
+  }
+  // A match as big as the window: wherever the bar goes, it covers some.
 }
 
 void FindBar::on_search_changed(GtkSearchEntry*, gpointer data) noexcept {
@@ -190,6 +263,38 @@ void FindBar::on_counted(WebKitFindController*, guint count, gpointer data) noex
     }
   } catch (...) {
   }
+}
+
+void FindBar::on_revealed(GObject*, GParamSpec*, gpointer data) noexcept {
+  gtk_widget_queue_draw(GTK_WIDGET(static_cast<FindBar*>(data)->web_view_));
+}
+
+void FindBar::on_found(WebKitFindController*, guint, gpointer data) noexcept {
+  static_cast<FindBar*>(data)->keep_clear_of_match();
+}
+
+void FindBar::on_match_located(GObject* web_view, GAsyncResult* result, gpointer data) noexcept {
+  GError* error = nullptr;
+  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(web_view), result, &error));
+  // An error may mean the bar is gone (the answer was cancelled): `data` is
+  // not touched then.
+  if (error != nullptr) {
+    g_error_free(error);
+    return;
+  }
+  if (!value || !jsc_value_is_array(value.get())) return;
+  double numbers[4] = {};
+  for (guint i = 0; i < 4; ++i) {
+    GObjectPtr<JSCValue> number(jsc_value_object_get_property_at_index(value.get(), i));
+    numbers[i] = jsc_value_to_double(number.get());
+  }
+  // CSS pixels to the widget's: the page zoom is the only factor between them.
+  const double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(web_view));
+  const int x = static_cast<int>(std::floor(numbers[0] * zoom));
+  const int y = static_cast<int>(std::floor(numbers[1] * zoom));
+  const GdkRectangle match{x, y, static_cast<int>(std::ceil((numbers[0] + numbers[2]) * zoom)) - x,
+                           static_cast<int>(std::ceil((numbers[1] + numbers[3]) * zoom)) - y};
+  static_cast<FindBar*>(data)->move_clear_of(match);
 }
 
 void FindBar::on_failed(WebKitFindController*, gpointer data) noexcept {

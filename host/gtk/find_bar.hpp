@@ -2,7 +2,8 @@
 // The find bar: a small box over the top right corner of the web view with
 // the text to find, how often the page has it, previous, next and close. It
 // finds as the user types; Escape closes it and gives the keys back to the
-// page. UI thread only.
+// page. When the match it went to lies under it, it moves to another corner.
+// UI thread only.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -39,6 +40,9 @@ class FindBar {
   void build();
   void search();
   void show_count(const std::string& text);
+  // Asks the page where the current match is, then moves clear of it.
+  void keep_clear_of_match();
+  void move_clear_of(const GdkRectangle& match);
 
   static void on_search_changed(GtkSearchEntry*, gpointer self) noexcept;
   static void on_next(GtkWidget*, gpointer self) noexcept;
@@ -48,6 +52,9 @@ class FindBar {
   static void on_counted(WebKitFindController*, guint count, gpointer self) noexcept;
   static void on_failed(WebKitFindController*, gpointer self) noexcept;
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
+  static void on_revealed(GObject*, GParamSpec*, gpointer self) noexcept;
+  static void on_found(WebKitFindController*, guint count, gpointer self) noexcept;
+  static void on_match_located(GObject* web_view, GAsyncResult* result, gpointer self) noexcept;
 
   GtkOverlay* overlay_;
   WebKitWebView* web_view_;
@@ -56,6 +63,8 @@ class FindBar {
   GtkWidget* bar_ = nullptr;
   GtkWidget* entry_ = nullptr;
   GtkWidget* count_ = nullptr;
+  // Cut when the bar goes, so a late answer about a match finds no bar.
+  GObjectPtr<GCancellable> locating_{g_cancellable_new()};
   SignalConnections signals_;
 };
 

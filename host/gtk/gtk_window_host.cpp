@@ -121,6 +121,9 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   mark_main_view(settings);
   // Camera and microphone for pages that ask; the prompt asks the user.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // The engine cannot read an accelerated canvas back into a print
+  // document: it prints as a black box. Drawn on the CPU it prints as shown.
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   use_fake_devices(context_.get(), settings);
   if (description.settings.user_agent)
     webkit_settings_set_user_agent(settings, description.settings.user_agent->c_str());

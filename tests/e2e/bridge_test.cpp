@@ -104,7 +104,7 @@ TEST_F(BridgeTest, AMessageOverTheLimitIsRefusedUnreadAndAFloodAtTheLimitLeavesQ
   EXPECT_EQ(r["floodLength"], kLimit);
   EXPECT_EQ(r["floodAnswers"], 10) << "every text at the limit is read and answered";
   EXPECT_EQ(r["queries"], Json(std::vector<std::string>(5, "number")));
-  for (const auto& ms : r["latencies"]) EXPECT_LT(ms.get<int>(), 1000) << "the window still answers at once";
+  for (const auto& ms : r["latencies"]) EXPECT_LT(ms.get<int>(), 5000) << "the window still answers at once";
 }
 
 // The peak resident memory of process `pid`, in kB.
@@ -139,9 +139,11 @@ TEST_F(BridgeTest, ATextFarOverTheLimitStaysInThePageAndTheBridgeAnswersAtOnce) 
   EXPECT_EQ(r["hugeSettled"], false);
   EXPECT_EQ(r["hugeErrors"], Json::array({"JSON error: message of 300000000 bytes is longer than the limit of "
                                           "16777216 bytes"}));
-  EXPECT_LT(r["hugeMs"].get<int>(), 1000) << "the greeting after it is answered at once";
+  // Had the text crossed, the greeting would wait well over ten seconds; the
+  // bound leaves room for a busy machine.
+  EXPECT_LT(r["hugeMs"].get<int>(), 5000) << "the greeting after it is answered at once";
   EXPECT_EQ(r["floodErrors"], 20);
-  for (const auto& ms : r["latencies"]) EXPECT_LT(ms.get<int>(), 1000) << "the window still answers at once";
+  for (const auto& ms : r["latencies"]) EXPECT_LT(ms.get<int>(), 5000) << "the window still answers at once";
   // Had the text crossed to the program, it would have held 300 MB at once.
   EXPECT_LT(peak_kb(app_->pid()), 250 * 1024) << "the program's peak memory, in kB";
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/e2e_test.hpp"
+#include "support/screen.hpp"
 #include "support/screenshot.hpp"
 
 namespace qovra::e2e {
@@ -81,6 +82,39 @@ TEST_F(DownloadTest, ADownloadCutOffHalfWayLeavesNoFileAndShowsAsFailed) {
   if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
     save_screenshot(fs::path(shots) / "download-failed.png");
   EXPECT_TRUE(wait_names([](const auto& n) { return n.empty(); }).empty());
+  close_and_expect_exit();
+}
+
+TEST_F(DownloadTest, ThePagesOwnControlsAtTheBottomStayClickableAndNothingIsLeftBehind) {
+  constexpr std::uint32_t kPage = 0x3366cc;
+  constexpr std::uint32_t kThemeBackground = 0xf6f5f4;
+  launch("download_chat.html");
+  report("ready");
+  wait_names([](const auto& n) { return !n.empty(); });  // the download runs
+  const XWindowId window = main_window();
+  const auto wait_screen = [&](const std::function<bool(const Capture&)>& done) {
+    for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;)
+      if (done(capture(window))) return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_screen([&](const Capture& shown) { return shown.count(kThemeBackground, 0) > 2000; }))
+      << "the downloads never showed";
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(fs::path(shots) / "download-running.png");
+
+  // The send button in the bottom right corner, where a chat page has it.
+  const Rect area = x_->geometry(window);
+  x_->click_at(area.x + area.width - 60, area.y + area.height - 22);
+  report("sent");
+
+  app_server_->cut_downloads();
+  EXPECT_TRUE(app_->wait_output("download failed: big.bin", 30s)) << app_->output();
+  // Once the downloads slide away, the page shows again where they were.
+  EXPECT_TRUE(wait_screen([&](const Capture& shown) {
+    return shown.count(kThemeBackground, 0) == 0 && shown.count(kPage, 0) > shown.width * (shown.height - 48);
+  })) << "a band of the window stays blank";
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(fs::path(shots) / "download-gone.png");
   close_and_expect_exit();
 }
 

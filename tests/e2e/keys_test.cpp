@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/e2e_test.hpp"
+#include "support/screen.hpp"
 #include "support/screenshot.hpp"
 
 namespace qovra::e2e {
@@ -38,6 +39,25 @@ class KeysTest : public E2eTest {
     for (const auto& request : app_server_->requests())
       if (request.path == "/") header = request.cache_control;
     return header;
+  }
+
+  // Where the find bar is on screen: the box around the pixels of the
+  // theme's background, which the pages under test never use.
+  std::optional<Rect> find_bar_on_screen() {
+    constexpr std::uint32_t kThemeBackground = 0xf6f5f4;
+    const Capture shown = capture(main_window());
+    int left = shown.width, top = shown.height, right = -1, bottom = -1;
+    for (int y = 0; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x) {
+        if (shown.pixels[static_cast<std::size_t>(y * shown.width + x)] != kThemeBackground) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    if (right < 0) return std::nullopt;
+    return Rect{left, top, right - left + 1, bottom - top + 1};
   }
 
   void screenshot(const char* name) {
@@ -114,6 +134,35 @@ TEST_F(KeysTest, CtrlFFindsAndStepsThroughTheMatchesAndEscapeGivesTheKeysBack) {
   report("focus");  // the keys are back in the page
   x_->type("q");
   EXPECT_EQ(report("key"), "q");
+  close_and_expect_exit();
+}
+
+TEST_F(KeysTest, TheFindBarMovesOffTheMatchItFound) {
+  launch("find_corners.html");
+  report("ready");
+  focus_window();
+  x_->key("ctrl+f");
+  report("blur");
+  x_->type("corner");
+  // Under the bar's own corner, under the other top corner, then clear of both.
+  for (const char* id : {"right", "left", "middle"}) {
+    if (std::string(id) != "right") x_->key("F3");
+    Json found = report("found");
+    while (lower(found["text"]) != "corner") found = report("found");
+    ASSERT_EQ(found["id"], id) << found.dump();
+    const Json& r = found["rect"];
+    const Rect match{r["x"].get<int>(), r["y"].get<int>(), r["width"].get<int>(), r["height"].get<int>()};
+    // The bar moves once the engine has said where the match is, and slides.
+    std::optional<Rect> bar;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+      bar = find_bar_on_screen();
+    } while ((!bar || bar->intersects(match)) && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(bar) << "no find bar on screen";
+    EXPECT_FALSE(bar->intersects(match)) << id << ": the bar at " << bar->x << "," << bar->y << " "
+                                         << bar->width << "x" << bar->height << " covers the match";
+    if (std::string(id) == "right") screenshot("find-bar-moved.png");
+  }
   close_and_expect_exit();
 }
 

@@ -2,8 +2,12 @@
 document.addEventListener('selectionchange', () => {
   const selection = document.getSelection();
   if (selection.isCollapsed || !selection.anchorNode) return;
-  const paragraph = selection.anchorNode.parentElement.closest('p');
-  e2e.report('found', { id: paragraph ? paragraph.id : null, offset: selection.anchorOffset, text: String(selection) });
+  const paragraph = selection.anchorNode.parentElement.closest('p, [id]');
+  const rect = selection.getRangeAt(0).getBoundingClientRect();
+  e2e.report('found', {
+    id: paragraph ? paragraph.id : null, offset: selection.anchorOffset, text: String(selection),
+    rect: { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
+  });
 });
 window.addEventListener('blur', () => e2e.report('blur'));
 window.addEventListener('focus', () => e2e.report('focus'));

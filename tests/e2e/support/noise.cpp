@@ -6,7 +6,11 @@
 namespace qovra::e2e {
 
 const std::vector<AllowedNoise>& engine_noise() {
-  static const std::vector<AllowedNoise> allowed = {};
+  static const std::vector<AllowedNoise> allowed = {
+      {"Failed to read portal settings",
+       "under Wayland GDK in each web process asks the desktop portal for its settings; a desktop session "
+       "has the portal, the tests' private session bus does not"},
+  };
   return allowed;
 }
 

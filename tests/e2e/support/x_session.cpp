@@ -1,5 +1,7 @@
 #include "support/x_session.hpp"
 
+#include <map>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -222,9 +224,13 @@ void XSession::key(const std::string& combination) {
 }
 
 void XSession::type(const std::string& text) {
+  // Punctuation by its X name, as on a US keyboard (the test server's).
+  static const std::map<char, std::string> named = {{' ', "space"},  {'/', "slash"},       {'.', "period"},
+                                                    {'-', "minus"},  {'_', "shift+minus"}, {',', "comma"},
+                                                    {':', "shift+semicolon"}};
   for (char c : text) {
-    if (c == ' ') {
-      key("space");
+    if (auto name = named.find(c); name != named.end()) {
+      key(name->second);
     } else if (c >= 'A' && c <= 'Z') {
       key(std::string("shift+") + static_cast<char>(c - 'A' + 'a'));
     } else {

@@ -21,6 +21,10 @@ struct Rect {
   int y = 0;
   int width = 0;
   int height = 0;
+  bool intersects(const Rect& other) const noexcept {
+    return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
+           other.y < y + height;
+  }
 };
 
 class XSession {
