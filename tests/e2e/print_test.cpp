@@ -86,12 +86,10 @@ TEST_F(PrintTest, ADrawnCanvasPrintsAsItShowsOnWhite) {
   x_->focus(*dialog);
   // Choose the one printer there is, to a file, as a user does: a click on
   // it in the list. Once the dialog has drawn the choice, print.
-  const Capture before = capture(*dialog);
+  const Capture before = settled(*dialog);
   const Rect area = x_->geometry(*dialog);
   x_->click_at(area.x + 80, area.y + 88);
-  for (auto deadline = std::chrono::steady_clock::now() + 10s;
-       capture(*dialog).pixels == before.pixels && std::chrono::steady_clock::now() < deadline;) {
-  }
+  settled(*dialog, before);
   if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
     save_screenshot(fs::path(shots) / "print-dialog.png");
   x_->key("Return");

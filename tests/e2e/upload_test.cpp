@@ -28,11 +28,9 @@ TEST_F(UploadTest, AFileTypedIntoTheChooserAndTakenWithReturnReachesThePage) {
   x_->focus(*chooser);
   // GTK's chooser drops keys that come before its location entry is drawn
   // (with a CRITICAL for each): a user sees the entry before typing.
-  const Capture before = capture(*chooser);
+  const Capture before = settled(*chooser);
   x_->key("ctrl+l");
-  for (auto deadline = std::chrono::steady_clock::now() + 10s;
-       capture(*chooser).pixels == before.pixels && std::chrono::steady_clock::now() < deadline;) {
-  }
+  settled(*chooser, before);
   x_->type(file.string());
   // The first Return takes the entry's completion, the second the file.
   x_->key("Return");

@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 namespace qovra::e2e {
@@ -61,6 +63,21 @@ Capture capture(XWindowId window) {
   }
   XCloseDisplay(display);
   return out;
+}
+
+Capture settled(XWindowId window, const Capture& from) {
+  using namespace std::chrono_literals;
+  Capture last = capture(window);
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       last.pixels == from.pixels && std::chrono::steady_clock::now() < deadline;)
+    last = capture(window);
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);  // a frame or more between looks
+    Capture next = capture(window);
+    if (next.pixels == last.pixels) break;
+    last = std::move(next);
+  }
+  return last;
 }
 
 }  // namespace qovra::e2e

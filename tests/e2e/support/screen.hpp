@@ -27,5 +27,8 @@ struct Capture {
 
 // The contents of `window` (in window coordinates).
 Capture capture(XWindowId window);
+// The contents of `window` once they differ from `from` and then hold still
+// for a frame or more: a dialog that has drawn what the last input did.
+Capture settled(XWindowId window, const Capture& from = {});
 
 }  // namespace qovra::e2e
