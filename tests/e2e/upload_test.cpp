@@ -12,11 +12,11 @@ namespace {
 class UploadTest : public E2eTest {};
 
 TEST_F(UploadTest, AFileTypedIntoTheChooserAndTakenWithReturnReachesThePage) {
-  // GTK's own chooser dialog (the engine runs it; no call of ours is
-  // involved) hands the Return that chose the file on to its location entry
-  // after the dialog has gone, with a CRITICAL for the unrealized entry.
+  // The Return that takes the file makes GTK's own chooser dialog (the
+  // engine runs it; no call of ours is involved) log two CRITICALs for a
+  // key event that reaches an unrealized widget: GTK 3.24.38, every run.
   allowed_noise_.push_back({"gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT",
-                            "GTK 3.24's file chooser dialog after its Return"});
+                            "GTK 3.24's file chooser dialog after the Return that closes it"});
   const auto file = root_ / "home" / "notes.txt";
   std::ofstream(file) << "chosen by name";
   launch("upload.html");
