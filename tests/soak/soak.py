@@ -189,12 +189,15 @@ def tree(root, session):
     return {pid: table[pid][0] for pid in members}
 
 
-class Sampler(threading.Thread):
-    def __init__(self, pid, start, interval):
-        super().__init__(daemon=True)
-        self.pid, self.start_time, self.interval = pid, start, interval
+class Sampler:
+    """Samples are taken at the quiet moment before each tick's input, when
+    the last reply has ended some seconds ago: the engine's short-lived
+    buffers (a frame in flight, a stream's) are gone by then."""
+
+    def __init__(self, pid, start, live):
+        self.pid, self.start_time = pid, start
         self.samples = []
-        self.stopped = threading.Event()
+        self.live = live
 
     def sample(self, label=None):
         procs = tree(self.pid, self.pid)
@@ -208,14 +211,10 @@ class Sampler(threading.Thread):
         if label:
             record["label"] = label
         self.samples.append(record)
+        # Readable while the session runs: a long one can be watched.
+        self.live.write(json.dumps(record) + "\n")
+        self.live.flush()
         return record
-
-    def run(self):
-        next_at = time.monotonic()
-        while not self.stopped.is_set():
-            self.sample()
-            next_at += self.interval
-            self.stopped.wait(max(0.0, next_at - time.monotonic()))
 
 
 def slope(points):
@@ -267,6 +266,9 @@ class Session:
         self.args, self.server, self.env, self.client = args, server, env, client
         self.window = None
         self.ready_loads = 0
+        self.errors = []
+        self.seen = {}
+        self.lost_input = []
 
     def wait_report(self, kind, timeout):
         """The next report of `kind`; the others in between are dropped,
@@ -282,6 +284,9 @@ class Session:
                 continue
             if report["kind"] == "ready":
                 self.ready_loads += 1
+            self.seen[report["kind"]] = self.seen.get(report["kind"], 0) + 1
+            if report["kind"] == "reply-error":
+                self.errors.append(f"a reply stream failed: {report['data']}")
             if report["kind"] == kind:
                 return report["data"]
 
@@ -328,7 +333,7 @@ def main():
     parser.add_argument("--tick", type=float, default=10, help="seconds between messages (and shapes)")
     parser.add_argument("--reload-every", type=float, default=120, help="seconds between reloads")
     parser.add_argument("--settle", type=float, default=3, help="seconds after a load before its sample")
-    parser.add_argument("--out", type=Path, help="folder for samples.json and summary.txt")
+    parser.add_argument("--out", type=Path, help="folder for samples.jsonl, summary.txt and the client log")
     parser.add_argument("--max-growth", type=float, help="fail above this tree growth, MiB/min")
     parser.add_argument("--max-reload-ratio", type=float, help="fail above this tree after reload / after first load")
     parser.add_argument("--keep-smaps", action="store_true", help="save each process's smaps at first load and at the end")
@@ -366,11 +371,13 @@ def main():
     started = time.monotonic()
     client = subprocess.Popen(client_command(args, url, scratch), env=client_env, stdout=log, stderr=subprocess.STDOUT,
                               start_new_session=True)
-    sampler = Sampler(client.pid, started, args.tick)
+    sampler = Sampler(client.pid, started, open(out / "samples.jsonl", "w"))
     session = Session(args, server, env, client)
     problems = []
     reload_samples = []
+    lost_input = session.lost_input
     first = None
+    number = 0
     try:
         ready = session.wait_report("ready", 120)
         if ready is None:
@@ -380,22 +387,26 @@ def main():
         first = sampler.sample("first-load")
         if args.keep_smaps:
             save_smaps(out / "smaps-first", client.pid)
-        sampler.start()
         rng = random.Random(17)
         end = started + args.minutes * 60
         next_tick = time.monotonic()
         next_reload = started + args.reload_every
-        number = 0
         while time.monotonic() < end:
+            sampler.sample()
             number += 1
             reload_now = time.monotonic() >= next_reload
             if reload_now and args.client == "bare":
                 server.reload_next = True
             loads_before = session.ready_loads
+            sent_before = session.seen.get("sent", 0)
             session.message(number)
             session.shape(rng)
             if session.wait_report("reply", 30) is None:
-                problems.append(f"no reply to message {number}")
+                at = f"message {number} at {(time.monotonic() - started) / 60:.1f} min"
+                if session.seen.get("sent", 0) == sent_before:
+                    lost_input.append(at)  # the keys went astray; the session goes on
+                else:
+                    problems.append(f"no reply to {at}")
             if reload_now:
                 next_reload += args.reload_every
                 session.reload()
@@ -413,15 +424,15 @@ def main():
     except RuntimeError as error:
         problems.append(str(error))
     finally:
-        sampler.stopped.set()
-        if sampler.is_alive():
-            sampler.join()
         stop(client)
         for helper in helpers:
             stop(helper)
         server.shutdown()
 
-    summary = summarise(args, sampler.samples, first, reload_samples, server)
+    problems += session.errors
+    if len(lost_input) > max(2, number // 10):
+        problems.append(f"the page did not get {len(lost_input)} of {number} messages: {', '.join(lost_input)}")
+    summary = summarise(args, sampler.samples, first, reload_samples, server, session)
     if args.max_growth is not None and not summary["tree_growth_mib_per_min"] <= args.max_growth:
         problems.append(f"tree growth {summary['tree_growth_mib_per_min']:.2f} MiB/min is over {args.max_growth}")
     if args.max_reload_ratio is not None and summary["worst_reload_ratio"] > args.max_reload_ratio:
@@ -429,18 +440,17 @@ def main():
                         f"over {args.max_reload_ratio}")
     if len(server.sessions) > 1:
         problems.append(f"the sign-in was lost: {len(server.sessions)} sessions")
-    (out / "samples.json").write_text(json.dumps(sampler.samples))
     text = "".join(f"{name}: {value}\n" for name, value in summary.items())
     text += "".join(f"fail: {problem}\n" for problem in problems)
     (out / "summary.txt").write_text(text)
     print(text, end="")
-    print(f"soak: samples and client log in {out}")
+    print(f"soak: samples, summary and client log in {out}")
     if args.out is None:
         shutil.rmtree(scratch / "home", ignore_errors=True)
     return 1 if problems else 0
 
 
-def summarise(args, samples, first, reloads, server):
+def summarise(args, samples, first, reloads, server, session):
     after = [(s["t"] / 60, s["tree"] / MIB) for s in samples if s["t"] >= args.warmup * 60 and "label" not in s]
     after_ui = [(s["t"] / 60, s["ui"] / MIB) for s in samples if s["t"] >= args.warmup * 60 and "label" not in s]
     summary = {
@@ -455,6 +465,8 @@ def summarise(args, samples, first, reloads, server):
         "reload_tree_mib": [round(s["tree"] / MIB, 1) for s in reloads],
         "worst_reload_ratio": round(max((s["tree"] / first["tree"] for s in reloads), default=0.0), 3) if first else 0,
         "sessions_seen": len(server.sessions),
+        "reports": session.seen,
+        "messages_not_typed": len(session.lost_input),
         "warmup_minutes": args.warmup,
     }
     return summary

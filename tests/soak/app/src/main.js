@@ -72,6 +72,7 @@ function add(role, html) {
 }
 
 async function send(text) {
+  report('sent', { length: text.length });
   add('me', DOMPurify.sanitize(marked.parse(text)));
   const answer = await fetch('/chat', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ text }) });
   const { id } = await answer.json();
