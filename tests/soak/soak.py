@@ -159,14 +159,19 @@ def proc_stat(pid):
     return comm, int(fields[1]), int(fields[3])  # comm, ppid, session
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """Pss and Uss (private pages) of a process, or None once it is gone."""
+    values = {}
     try:
         for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
+            name, _, rest = line.partition(":")
+            if name in ("Pss", "Private_Clean", "Private_Dirty"):
+                values[name] = int(rest.split()[0])
     except OSError:
-        pass
-    return None
+        return None
+    if "Pss" not in values:
+        return None
+    return values["Pss"], values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
 
 
 def tree(root, session):
@@ -201,13 +206,16 @@ class Sampler:
 
     def sample(self, label=None):
         procs = tree(self.pid, self.pid)
-        per = {}
+        per, uss = {}, 0
         for pid, comm in procs.items():
-            value = pss_kib(pid)
+            value = memory_kib(pid)
             if value is not None:
-                per[f"{comm}:{pid}"] = value
-        ui = pss_kib(self.pid) or 0
-        record = {"t": time.monotonic() - self.start_time, "ui": ui, "tree": sum(per.values()), "procs": per}
+                per[f"{comm}:{pid}"] = value[0]
+                uss += value[1]
+        ui = (memory_kib(self.pid) or (0, 0))[0]
+        # Uss does not move when another program maps the same libraries.
+        record = {"t": time.monotonic() - self.start_time, "ui": ui, "tree": sum(per.values()), "tree_uss": uss,
+                  "procs": per}
         if label:
             record["label"] = label
         self.samples.append(record)
@@ -401,12 +409,15 @@ def main():
             sent_before = session.seen.get("sent", 0)
             session.message(number)
             session.shape(rng)
-            if session.wait_report("reply", 30) is None:
+            replied = session.wait_report("reply", 30) is not None
+            if not replied:
                 at = f"message {number} at {(time.monotonic() - started) / 60:.1f} min"
                 if session.seen.get("sent", 0) == sent_before:
                     lost_input.append(at)  # the keys went astray; the session goes on
                 else:
                     problems.append(f"no reply to {at}")
+                # The bare client reloads through a reply: the next one.
+                reload_now = reload_now and args.client != "bare"
             if reload_now:
                 next_reload += args.reload_every
                 session.reload()
@@ -452,12 +463,14 @@ def main():
 
 def summarise(args, samples, first, reloads, server, session):
     after = [(s["t"] / 60, s["tree"] / MIB) for s in samples if s["t"] >= args.warmup * 60 and "label" not in s]
+    after_uss = [(s["t"] / 60, s["tree_uss"] / MIB) for s in samples if s["t"] >= args.warmup * 60 and "label" not in s]
     after_ui = [(s["t"] / 60, s["ui"] / MIB) for s in samples if s["t"] >= args.warmup * 60 and "label" not in s]
     summary = {
         "client": args.client,
         "minutes": round(samples[-1]["t"] / 60, 1) if samples else 0,
         "samples": len(samples),
         "tree_growth_mib_per_min": round(slope(after), 2),
+        "tree_uss_growth_mib_per_min": round(slope(after_uss), 2),
         "ui_growth_mib_per_min": round(slope(after_ui), 2),
         "first_load_tree_mib": round(first["tree"] / MIB, 1) if first else None,
         "first_load_ui_mib": round(first["ui"] / MIB, 1) if first else None,
