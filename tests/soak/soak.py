@@ -343,7 +343,9 @@ def main():
     parser.add_argument("--settle", type=float, default=3, help="seconds after a load before its sample")
     parser.add_argument("--out", type=Path, help="folder for samples.jsonl, summary.txt and the client log")
     parser.add_argument("--max-growth", type=float, help="fail above this tree growth, MiB/min")
-    parser.add_argument("--max-reload-ratio", type=float, help="fail above this tree after reload / after first load")
+    parser.add_argument("--max-reload-ratio", type=float, help="fail above this tree after a reload / the baseline")
+    parser.add_argument("--reload-baseline", choices=["first-load", "first-reload"], default="first-load",
+                        help="what --max-reload-ratio compares with: the engine warms up between the two")
     parser.add_argument("--keep-smaps", action="store_true", help="save each process's smaps at first load and at the end")
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the client")
     args = parser.parse_args()
@@ -446,8 +448,9 @@ def main():
     summary = summarise(args, sampler.samples, first, reload_samples, server, session)
     if args.max_growth is not None and not summary["tree_growth_mib_per_min"] <= args.max_growth:
         problems.append(f"tree growth {summary['tree_growth_mib_per_min']:.2f} MiB/min is over {args.max_growth}")
-    if args.max_reload_ratio is not None and summary["worst_reload_ratio"] > args.max_reload_ratio:
-        problems.append(f"tree after a reload is {summary['worst_reload_ratio']:.3f}x the first load, "
+    ratio = summary["worst_reload_ratio" if args.reload_baseline == "first-load" else "worst_ratio_to_first_reload"]
+    if args.max_reload_ratio is not None and ratio > args.max_reload_ratio:
+        problems.append(f"tree after a reload is {ratio:.3f}x the {args.reload_baseline.replace('-', ' ')}, "
                         f"over {args.max_reload_ratio}")
     if len(server.sessions) > 1:
         problems.append(f"the sign-in was lost: {len(server.sessions)} sessions")
@@ -477,6 +480,7 @@ def summarise(args, samples, first, reloads, server, session):
         "last_tree_mib": round(samples[-1]["tree"] / MIB, 1) if samples else None,
         "reload_tree_mib": [round(s["tree"] / MIB, 1) for s in reloads],
         "worst_reload_ratio": round(max((s["tree"] / first["tree"] for s in reloads), default=0.0), 3) if first else 0,
+        "worst_ratio_to_first_reload": round(max((s["tree"] / reloads[0]["tree"] for s in reloads[1:]), default=0.0), 3),
         "sessions_seen": len(server.sessions),
         "reports": session.seen,
         "messages_not_typed": len(session.lost_input),
