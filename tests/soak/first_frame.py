@@ -139,6 +139,7 @@ def main():
     parser.add_argument("--program")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--runs", type=int, default=2, help="starts on the same profile; the first is fresh")
+    parser.add_argument("--no-wm", action="store_true", help="a bare X server, no window manager")
     parser.add_argument("--app", action="store_true", help="the soak app instead of the colour page")
     parser.add_argument("--canvas", action="store_true", help="the page paints on a 2D canvas, not its background")
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the client")
@@ -156,7 +157,7 @@ def main():
     env.update(HOME=str(scratch / "home"), XDG_CONFIG_HOME=str(scratch / "config"),
                XDG_DATA_HOME=str(scratch / "data"), XDG_CACHE_HOME=str(scratch / "cache"),
                XDG_RUNTIME_DIR=str(scratch / "runtime"))
-    helpers = soak.start_display(env)
+    helpers = soak.start_display(env, window_manager=not args.no_wm)
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()

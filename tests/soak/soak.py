@@ -238,7 +238,7 @@ def slope(points):
 
 # ---- the display and the client ----
 
-def start_display(env):
+def start_display(env, window_manager=True):
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -251,6 +251,8 @@ def start_display(env):
         number += chunk
     os.close(read_fd)
     env["DISPLAY"] = ":" + number.decode().strip()
+    if not window_manager:
+        return [xvfb]
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return [wm, xvfb]
 
