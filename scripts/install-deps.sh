@@ -60,3 +60,8 @@ if [ -n "${regenerate:-}" ]; then "${sudo_cmd[@]}" locale-gen; fi
 if [ -f tests/js/package.json ] && [ ! -d tests/js/node_modules/playwright-core ]; then
   (cd tests/js && npm ci --no-audit --no-fund --loglevel=error)
 fi
+
+# The soak test's app is made of published packages, bundled by esbuild.
+if [ -f tests/soak/app/package.json ] && [ ! -d tests/soak/app/node_modules/konva ]; then
+  (cd tests/soak/app && npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -9,6 +9,7 @@
 #include "host/gtk/download_manager.hpp"
 #include "host/gtk/fake_devices.hpp"
 #include "host/gtk/find_bar.hpp"
+#include "host/gtk/memory_limits.hpp"
 #include "host/gtk/permission_prompt.hpp"
 #include "host/gtk/popup_windows.hpp"
 #include "host/gtk/preferred_languages.hpp"
@@ -44,7 +45,11 @@ void add_top_frame_script(WebKitUserContentManager* content, std::string_view so
 // A context whose whole profile (cookies in SQLite, storage, caches) lives
 // in `folder`, so the service's login survives restarts.
 WebKitWebContext* new_context(const std::optional<std::filesystem::path>& folder) {
-  if (!folder) return webkit_web_context_new();
+  limit_network_process_memory();
+  MemoryPressureSettingsPtr memory = web_process_memory_settings();
+  if (!folder)
+    return WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory.get(), nullptr));
   std::string data = folder->string();
   std::string cache = (*folder / "cache").string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -52,7 +57,9 @@ WebKitWebContext* new_context(const std::optional<std::filesystem::path>& folder
   std::string cookies = (*folder / "cookies.sqlite").string();
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                              manager, "memory-pressure-settings",
+                                                              memory.get(), nullptr));
   g_object_unref(manager);
   return context;
 }
@@ -96,6 +103,7 @@ GtkWindowHost::~GtkWindowHost() {
 Result<void> GtkWindowHost::build(const WindowDescription& description) {
   context_.reset(new_context(description.data_folder));
   confine_web_processes(context_.get());
+  set_cache_model(context_.get());
   enable_spell_checking(context_.get());
   set_preferred_languages(context_.get());
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());

@@ -99,6 +99,21 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
   close_and_expect_exit();
 }
 
+// The engine's own memory limit ends a page that keeps taking memory; the
+// page comes back once, logged in, and no crash loop follows.
+TEST_F(RecoveryTest, AWebProcessEndedForItsMemoryReloadsThePageLoggedIn) {
+  app_server_->set_root("memory_hog.html", "session=kept; Path=/; Max-Age=3600");
+  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  EXPECT_EQ(report("hogging")["cookie"], "session=kept");
+  app_server_->set_root("loaded.html");
+
+  EXPECT_EQ(report("loaded", 60s)["cookie"], "session=kept") << "reloaded by itself, logged in";
+  EXPECT_TRUE(app_->wait_output("the web process ran out of memory; reloading " + kAppOrigin + "/", 5s))
+      << app_->output();
+  EXPECT_EQ(app_->output().find("showing the problem page"), std::string::npos) << app_->output();
+  close_and_expect_exit();
+}
+
 TEST_F(RecoveryTest, TheProblemPagesButtonTriesAtOnce) {
   app_server_.reset();
   start(QOVRA_E2E_APP, environment());
