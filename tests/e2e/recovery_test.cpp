@@ -103,7 +103,7 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
 // page comes back once, logged in, and no crash loop follows.
 TEST_F(RecoveryTest, AWebProcessEndedForItsMemoryReloadsThePageLoggedIn) {
   app_server_->set_root("memory_hog.html", "session=kept; Path=/; Max-Age=3600");
-  app_ = std::make_unique<AppProcess>(QOVRA_E2E_APP, environment());
+  start(QOVRA_E2E_APP, environment());
   EXPECT_EQ(report("hogging")["cookie"], "session=kept");
   app_server_->set_root("loaded.html");
 
