@@ -1,6 +1,7 @@
 #include "host/gtk/download_strip.hpp"
 
 #include "host/gtk/accessible.hpp"
+#include "host/gtk/overlay_bar.hpp"
 #include "host/gtk/screen_style.hpp"
 
 #include <gio/gio.h>
@@ -13,8 +14,6 @@ namespace qovra::gtk {
 namespace {
 
 constexpr guint kHideAfterSeconds = 8;
-// Room between the flyout and the window's right edge, as the find bar has.
-constexpr int kEdgeMargin = 24;
 constexpr const char* kStyle =
     ".qovra-downloads { background-color: @theme_bg_color; border: 1px solid @borders; border-top: none;"
     " border-radius: 0 0 6px 6px; padding: 4px 4px 6px 8px; box-shadow: 0 1px 4px alpha(black, 0.15); }"
@@ -205,8 +204,7 @@ DownloadStrip::DownloadStrip(GtkOverlay* overlay) : overlay_(overlay) {
   gtk_widget_show(revealer_);
   signals_.connect(close, "clicked", G_CALLBACK(on_close), this);
   signals_.connect(overlay, "get-child-position", G_CALLBACK(on_child_position), this);
-  // The engine repaints what the flyout covered only when asked.
-  signals_.connect(revealer_, "notify::child-revealed", G_CALLBACK(on_revealed), this);
+  repaint_behind(revealer_, gtk_bin_get_child(GTK_BIN(overlay)), signals_);
   // Keys on any of the strip's buttons come up through the bar.
   signals_.connect(bar, "key-press-event", G_CALLBACK(on_key), this);
 }
@@ -296,16 +294,18 @@ gboolean DownloadStrip::on_child_position(GtkOverlay* overlay, GtkWidget* child,
   GtkRequisition natural{};
   gtk_widget_get_preferred_size(child, nullptr, &natural);
   const int width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
-  place->width = std::min(natural.width, std::max(width - 2 * kEdgeMargin, 0));
+  place->width = std::min(natural.width, std::max(width - 2 * kBarEdgeMargin, 0));
   place->height = natural.height;
-  place->x = gtk_widget_get_direction(child) == GTK_TEXT_DIR_RTL ? kEdgeMargin : width - kEdgeMargin - place->width;
+  place->x = gtk_widget_get_direction(child) == GTK_TEXT_DIR_RTL ? kBarEdgeMargin
+                                                                 : width - kBarEdgeMargin - place->width;
   place->y = 0;
   // Below another bar that shows in the same corner (the find bar), not
   // over it.
   GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
   for (GList* item = children; item != nullptr; item = item->next) {
     auto* other = static_cast<GtkWidget*>(item->data);
-    if (other == child || other == gtk_bin_get_child(GTK_BIN(overlay)) || !gtk_widget_get_visible(other)) continue;
+    if (other == child || other == gtk_bin_get_child(GTK_BIN(overlay)) || !gtk_widget_get_visible(other))
+      continue;
     GtkAllocation taken;
     gtk_widget_get_allocation(other, &taken);
     if (taken.y == 0 && taken.height > 1 && gdk_rectangle_intersect(place, &taken, nullptr))
@@ -313,12 +313,6 @@ gboolean DownloadStrip::on_child_position(GtkOverlay* overlay, GtkWidget* child,
   }
   g_list_free(children);
   return TRUE;
-}
-
-void DownloadStrip::on_revealed(GObject*, GParamSpec*, gpointer data) noexcept {
-  auto* self = static_cast<DownloadStrip*>(data);
-  if (!gtk_revealer_get_child_revealed(GTK_REVEALER(self->revealer_)))
-    gtk_widget_queue_draw(gtk_bin_get_child(GTK_BIN(self->overlay_)));
 }
 
 gboolean DownloadStrip::on_hide_timeout(gpointer data) noexcept {

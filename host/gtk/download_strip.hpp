@@ -52,7 +52,6 @@ class DownloadStrip {
   static gboolean on_hide_timeout(gpointer self) noexcept;
   static gboolean on_child_position(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place,
                                     gpointer self) noexcept;
-  static void on_revealed(GObject*, GParamSpec*, gpointer self) noexcept;
 
   GtkOverlay* overlay_;
   GtkWidget* revealer_;  // owned by the overlay

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/gtk/accessible.hpp"
+#include "host/gtk/overlay_bar.hpp"
 #include "host/gtk/screen_style.hpp"
 #include "host/gtk/translations.hpp"
 
@@ -40,8 +41,6 @@ GtkWidget* icon_button(const char* icon, const char* tooltip, guint key, GdkModi
   return button;
 }
 
-// Room between the bar and the window's edge.
-constexpr int kEdgeMargin = 24;
 // Room the bar keeps around a match, so its frame does not touch it.
 constexpr int kMatchMargin = 4;
 // The engine selects the match it goes to; this says where the selection is
@@ -67,8 +66,8 @@ constexpr Corner kCorners[] = {{GTK_ALIGN_END, GTK_ALIGN_START},
 void place(GtkWidget* revealer, GtkWidget* bar, const Corner& corner) {
   gtk_widget_set_halign(revealer, corner.horizontal);
   gtk_widget_set_valign(revealer, corner.vertical);
-  gtk_widget_set_margin_start(revealer, corner.horizontal == GTK_ALIGN_START ? kEdgeMargin : 0);
-  gtk_widget_set_margin_end(revealer, corner.horizontal == GTK_ALIGN_END ? kEdgeMargin : 0);
+  gtk_widget_set_margin_start(revealer, corner.horizontal == GTK_ALIGN_START ? kBarEdgeMargin : 0);
+  gtk_widget_set_margin_end(revealer, corner.horizontal == GTK_ALIGN_END ? kBarEdgeMargin : 0);
   const bool bottom = corner.vertical == GTK_ALIGN_END;
   gtk_revealer_set_transition_type(GTK_REVEALER(revealer), bottom ? GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP
                                                                   : GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
@@ -109,8 +108,9 @@ void FindBar::build() {
   gtk_style_context_add_class(gtk_widget_get_style_context(count_), "dim-label");
   gtk_label_set_xalign(GTK_LABEL(count_), 0);
   // TRANSLATORS: a button's tooltip; %s is its key, "Shift+F3".
-  GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match (%s)"), GDK_KEY_F3, GDK_SHIFT_MASK,
-                                    _("Previous match"), _("Goes to the previous match in the page (Shift+F3)"));
+  GtkWidget* previous =
+      icon_button("go-up-symbolic", _("Previous match (%s)"), GDK_KEY_F3, GDK_SHIFT_MASK, _("Previous match"),
+                  _("Goes to the previous match in the page (Shift+F3)"));
   // TRANSLATORS: a button's tooltip; %s is its key, "F3".
   GtkWidget* next = icon_button("go-down-symbolic", _("Next match (%s)"), GDK_KEY_F3, GdkModifierType(0),
                                 _("Next match"), _("Goes to the next match in the page (F3)"));
@@ -140,10 +140,7 @@ void FindBar::build() {
   signals_.connect(finder_, "failed-to-find-text", G_CALLBACK(on_failed), this);
   signals_.connect(finder_, "found-text", G_CALLBACK(on_found), this);
   signals_.connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  // The engine repaints what the bar covered only when asked.
-  signals_.connect(revealer_, "notify::child-revealed", G_CALLBACK(on_revealed), this);
-  signals_.connect(revealer_, "notify::halign", G_CALLBACK(on_revealed), this);
-  signals_.connect(revealer_, "notify::valign", G_CALLBACK(on_revealed), this);
+  repaint_behind(revealer_, GTK_WIDGET(web_view_), signals_);
 }
 
 FindBar::~FindBar() { g_cancellable_cancel(locating_.get()); }
@@ -217,8 +214,9 @@ void FindBar::move_clear_of(const GdkRectangle& match) {
                             match.height + 2 * kMatchMargin};
   for (const Corner& corner : kCorners) {
     const bool left = (corner.horizontal == GTK_ALIGN_START) != rtl;
-    const GdkRectangle bar{left ? kEdgeMargin : width - kEdgeMargin - size.width,
-                           corner.vertical == GTK_ALIGN_START ? 0 : height - size.height, size.width, size.height};
+    const GdkRectangle bar{left ? kBarEdgeMargin : width - kBarEdgeMargin - size.width,
+                           corner.vertical == GTK_ALIGN_START ? 0 : height - size.height, size.width,
+                           size.height};
     if (gdk_rectangle_intersect(&bar, &around, nullptr)) continue;
     place(revealer_, bar_, corner);
     return;
@@ -265,17 +263,14 @@ void FindBar::on_counted(WebKitFindController*, guint count, gpointer data) noex
   }
 }
 
-void FindBar::on_revealed(GObject*, GParamSpec*, gpointer data) noexcept {
-  gtk_widget_queue_draw(GTK_WIDGET(static_cast<FindBar*>(data)->web_view_));
-}
-
 void FindBar::on_found(WebKitFindController*, guint, gpointer data) noexcept {
   static_cast<FindBar*>(data)->keep_clear_of_match();
 }
 
 void FindBar::on_match_located(GObject* web_view, GAsyncResult* result, gpointer data) noexcept {
   GError* error = nullptr;
-  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(web_view), result, &error));
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(web_view), result, &error));
   // An error may mean the bar is gone (the answer was cancelled): `data` is
   // not touched then.
   if (error != nullptr) {

@@ -52,7 +52,6 @@ class FindBar {
   static void on_counted(WebKitFindController*, guint count, gpointer self) noexcept;
   static void on_failed(WebKitFindController*, gpointer self) noexcept;
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
-  static void on_revealed(GObject*, GParamSpec*, gpointer self) noexcept;
   static void on_found(WebKitFindController*, guint count, gpointer self) noexcept;
   static void on_match_located(GObject* web_view, GAsyncResult* result, gpointer self) noexcept;
 
