@@ -312,6 +312,10 @@ gboolean DownloadStrip::on_child_position(GtkOverlay* overlay, GtkWidget* child,
       place->y = taken.height;
   }
   g_list_free(children);
+  // Below the find bar's match, not over it.
+  if (const GdkRectangle* match = shown_match(overlay);
+      match != nullptr && gdk_rectangle_intersect(place, match, nullptr))
+    place->y = match->y + match->height;
   return TRUE;
 }
 

@@ -174,6 +174,7 @@ bool FindBar::close() {
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
   webkit_find_controller_search_finish(finder_);
   place(revealer_, bar_, kCorners[0]);
+  show_match(overlay_, nullptr);
   if (had_keys) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   return true;
 }
@@ -212,6 +213,7 @@ void FindBar::move_clear_of(const GdkRectangle& match) {
   const bool rtl = gtk_widget_get_direction(revealer_) == GTK_TEXT_DIR_RTL;
   const GdkRectangle around{match.x - kMatchMargin, match.y - kMatchMargin, match.width + 2 * kMatchMargin,
                             match.height + 2 * kMatchMargin};
+  show_match(overlay_, &around);
   for (const Corner& corner : kCorners) {
     const bool left = (corner.horizontal == GTK_ALIGN_START) != rtl;
     const GdkRectangle bar{left ? kBarEdgeMargin : width - kBarEdgeMargin - size.width,

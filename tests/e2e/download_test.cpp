@@ -118,5 +118,40 @@ TEST_F(DownloadTest, ThePagesOwnControlsAtTheBottomStayClickableAndNothingIsLeft
   close_and_expect_exit();
 }
 
+TEST_F(DownloadTest, TheFindBarsMatchStaysInSightWhileTheDownloadsShow) {
+  constexpr std::uint32_t kThemeBackground = 0xf6f5f4;
+  launch("find_download.html");
+  report("ready");
+  wait_names([](const auto& n) { return !n.empty(); });  // the download runs
+  const XWindowId window = main_window();
+  x_->focus(window);
+  x_->key("ctrl+f");
+  x_->type("corner");
+  Json found = report("found");
+  while (found["text"] != "corner") found = report("found");
+  const Json& r = found["rect"];
+  const Rect match{r["x"].get<int>(), r["y"].get<int>(), r["width"].get<int>(), r["height"].get<int>()};
+  // Neither the find bar nor the downloads, both drawn in the theme's
+  // background, lie over the match once they have moved.
+  const auto covered = [&] {
+    const Capture shown = capture(window);
+    int count = 0;
+    for (int y = match.y; y < match.y + match.height && y < shown.height; ++y)
+      for (int x = match.x; x < match.x + match.width && x < shown.width; ++x)
+        count += shown.pixels[static_cast<std::size_t>(y * shown.width + x)] == kThemeBackground;
+    return count;
+  };
+  int last = covered();
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       last > 0 && std::chrono::steady_clock::now() < deadline;)
+    last = covered();
+  EXPECT_EQ(last, 0) << "a bar covers the match";
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(fs::path(shots) / "find-with-downloads.png");
+  app_server_->cut_downloads();
+  EXPECT_TRUE(app_->wait_output("download failed: big.bin", 30s)) << app_->output();
+  close_and_expect_exit();
+}
+
 }  // namespace
 }  // namespace qovra::e2e
