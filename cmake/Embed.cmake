@@ -10,8 +10,16 @@ function(qovra_embed target symbol file)
   set(asm "${gen}/resources/${symbol}.S")
   set(hdr "${gen}/resources/${symbol}.hpp")
   set(src "${gen}/resources/${symbol}.cpp")
+  # Read-only data in the object format of the target: ELF, or PE/COFF.
+  if(WIN32)
+    set(section ".section .rdata,\"dr\"")
+    set(stack_note "")
+  else()
+    set(section ".section .rodata")
+    set(stack_note "    .section .note.GNU-stack,\"\",@progbits\n")
+  endif()
   file(WRITE "${asm}.in"
-"    .section .rodata
+"    ${section}
     .balign 16
     .global qovra_res_${symbol}_begin
     .global qovra_res_${symbol}_end
@@ -19,8 +27,7 @@ qovra_res_${symbol}_begin:
     .incbin \"${file}\"
 qovra_res_${symbol}_end:
     .byte 0
-    .section .note.GNU-stack,\"\",@progbits
-")
+${stack_note}")
   configure_file("${asm}.in" "${asm}" COPYONLY)
   file(WRITE "${hdr}.in"
 "#pragma once

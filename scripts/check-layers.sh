@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The layers stack one way: base <- config <- host core <- bridge <- commands
-# <- start-up, with the platform layer beside host core. Only the platform
-# layer (and tests that drive the real window) may see GTK or WebKit, so the
-# core builds for another platform unchanged.
+# <- start-up, with the platform layers beside host core. Only host/gtk (and
+# tests that drive the real window) may see GTK or WebKit, and only
+# host/win32 (and the Windows tests) may see Windows, COM or WebView2
+# headers, so the core builds for both platforms unchanged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +14,10 @@ layers=(
   "src/config|base src/config resources"
   "host|base src/config host resources"
   "host/gtk|base src/config host host/gtk resources"
+  "host/win32|base src/config host host/win32 resources"
   "bridge|base src/config host bridge resources"
   "commands|base src/config host bridge commands"
-  "src/main|base src/config host host/gtk bridge commands src/main"
+  "src/main|base src/config host bridge commands src/main"
 )
 
 status=0
@@ -26,11 +28,21 @@ if [ -n "$leaks" ]; then
   echo "$leaks" >&2
   status=1
 fi
+# Windows' own headers, COM's and the WebView2 SDK's, in any spelling.
+windows_headers='windows|winuser|winbase|windef|winnt|wtypes|shlobj|shellapi|shlwapi|shobjidl|objbase|ole2|oleidl|objidl|unknwn|combaseapi|commctrl|dwmapi|shellscalingapi|dbghelp|processthreadsapi|webview2|webview2environmentoptions|wrl(/[a-z_/]+)?|comdef|comip|atlbase|eventtoken|winsock2|ws2tcpip'
+leaks=$(git grep -liE "#include *[<\"]($windows_headers)(\.h)?[>\"]" -- '*.cpp' '*.hpp' '*.h' '*.cc' '*.c' \
+  | grep -vE '^(host/win32/|tests/win32/)' || true)
+if [ -n "$leaks" ]; then
+  echo "Windows/COM/WebView2 headers outside host/win32:" >&2
+  echo "$leaks" >&2
+  status=1
+fi
 
 # The include's folder: "host/gtk/x.hpp" -> host/gtk, "bridge/events/x.hpp" -> bridge.
 folder_of() {
   case "$1" in
     host/gtk/*) echo host/gtk ;;
+    host/win32/*) echo host/win32 ;;
     src/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<<"$1")" ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
@@ -41,7 +53,7 @@ for entry in "${layers[@]}"; do
   dir=${entry%%|*}
   allowed=" ${entry#*|} "
   files=$(git ls-files -- "$dir/*.cpp" "$dir/*.hpp" "$dir/*.h")
-  [ "$dir" = host ] && files=$(grep -v '^host/gtk/' <<<"$files" || true)
+  [ "$dir" = host ] && files=$(grep -vE '^host/(gtk|win32)/' <<<"$files" || true)
   for f in $files; do
     while IFS= read -r inc; do
       [ -n "$inc" ] || continue

@@ -1,8 +1,6 @@
 #include "commands/shell/unicode_lower.hpp"
 
-#include <locale.h>
-#include <wctype.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -10,30 +8,22 @@ namespace qovra::commands {
 
 namespace {
 
-// glibc's C.UTF-8 locale carries the Unicode simple case mappings and is
-// always installed on Debian; it is used through towlower_l so the
-// process-wide locale stays untouched.
-class UnicodeCtype {
- public:
-  UnicodeCtype() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
-  ~UnicodeCtype() {
-    if (locale_ != locale_t{}) freelocale(locale_);
-  }
-  UnicodeCtype(const UnicodeCtype&) = delete;
-  UnicodeCtype& operator=(const UnicodeCtype&) = delete;
-
-  char32_t lower(char32_t c) const {
-    if (locale_ == locale_t{}) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale_));
-  }
-
- private:
-  locale_t locale_;
+struct CaseRow {
+  char32_t letter;
+  char32_t lower;
 };
 
-const UnicodeCtype& unicode_ctype() {
-  static const UnicodeCtype ctype;
-  return ctype;
+// The Unicode simple lower-case mappings, in code point order, made at build
+// time: the same on every system the program is built for.
+constexpr CaseRow kCaseRows[] = {
+#include "unicode_lower_rows.inc"
+};
+
+char32_t simple_lower(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+  const auto* row = std::lower_bound(std::begin(kCaseRows), std::end(kCaseRows), c,
+                                     [](const CaseRow& r, char32_t value) { return r.letter < value; });
+  return row != std::end(kCaseRows) && row->letter == c ? row->lower : c;
 }
 
 struct Decoded {
@@ -93,7 +83,7 @@ std::string to_lower_unicode(std::string_view utf8) {
       encode(U'i', out);
       encode(U'\u0307', out);
     } else {
-      encode(unicode_ctype().lower(decoded->code_point), out);
+      encode(simple_lower(decoded->code_point), out);
     }
     utf8.remove_prefix(decoded->length);
   }

@@ -6,7 +6,7 @@
 #include "host/gtk/gio_shell_opener.hpp"
 #include "host/gtk/glib_ui_dispatcher.hpp"
 #include "host/gtk/gtk_window_host.hpp"
-#include "host/gtk/platform.hpp"
+#include "host/platform.hpp"
 #include "host/gtk/sandbox.hpp"
 #include "host/gtk/theme_watch.hpp"
 #include "host/gtk/translations.hpp"
@@ -82,6 +82,6 @@ class GtkPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_gtk_platform() { return std::make_unique<GtkPlatform>(); }
+std::unique_ptr<Platform> make_platform() { return std::make_unique<GtkPlatform>(); }
 
 }  // namespace qovra

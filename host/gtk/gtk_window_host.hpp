@@ -11,7 +11,7 @@
 #include "host/gtk/drop_target.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/page_recovery.hpp"
-#include "host/gtk/platform.hpp"
+#include "host/platform.hpp"
 #include "host/gtk/sandbox.hpp"
 #include "host/gtk/script_batch.hpp"
 #include "host/gtk/theme_watch.hpp"

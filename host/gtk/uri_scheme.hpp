@@ -3,7 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "host/gtk/platform.hpp"
+#include "host/platform.hpp"
 
 namespace qovra::gtk {
 

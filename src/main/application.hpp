@@ -14,7 +14,7 @@
 #include "bridge/router.hpp"
 #include "bridge/scope_set.hpp"
 #include "bridge/worker_pool.hpp"
-#include "host/gtk/platform.hpp"
+#include "host/platform.hpp"
 #include "host/window_registry.hpp"
 #include "src/config/app_config.hpp"
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <span>
 
-#include "host/gtk/platform.hpp"
+#include "host/platform.hpp"
 
 namespace qovra {
 

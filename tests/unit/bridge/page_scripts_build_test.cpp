@@ -68,7 +68,8 @@ TEST(PageScripts, InitializationScriptHasItsFragmentsInOrderAndNoPlaceholderLeft
 
   EXPECT_NE(init.find(R"(__hostDeepFreeze(JSON.parse('{"pattern":"brownfield"}')))"), std::string::npos);
   EXPECT_NE(init.find(R"(const isolationOrigin = JSON.parse('""'))"), std::string::npos);
-  EXPECT_NE(init.find(R"(const osName = JSON.parse('"linux"'))"), std::string::npos);
+  // The one text that names the system the program was built for.
+  EXPECT_NE(init.find("const osName = JSON.parse('\"" + std::string(kPageOsName) + "\"')"), std::string::npos);
   EXPECT_NE(init.find(R"(const protocolScheme = JSON.parse('"https"'))"), std::string::npos);
   // The shipped switches leave the freeze and the page API out.
   EXPECT_EQ(init.find("Object.freeze(Object.prototype)"), std::string::npos);

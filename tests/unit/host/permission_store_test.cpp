@@ -1,4 +1,5 @@
 #include "host/permission_store.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,14 @@ namespace fs = std::filesystem;
 class PermissionStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qovra-permissions-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = testing::make_temp_dir("qovra-permissions");
     file_ = folder_ / "profile" / "permissions.json";
   }
   void TearDown() override { fs::remove_all(folder_); }
 
   std::set<std::string> names(const fs::path& dir) const {
     std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir)) found.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir)) found.insert(entry.path().filename().string());
     return found;
   }
   static std::string contents(const fs::path& file) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/gtk/platform.hpp"
+#include "host/platform.hpp"
 #include "support/fake_host.hpp"
 
 namespace qovra::testing {

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "fake_platform.hpp"
-#include "src/main/stack_guard.hpp"
+#include "host/runtime_preamble.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qovra {
 namespace {
@@ -20,9 +21,7 @@ constexpr std::string_view kFatal = "An error occurred while running the applica
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qovra-startup-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = testing::make_temp_dir("qovra-startup");
     platform_.data_dir = root_ / "data";
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
@@ -154,7 +153,7 @@ TEST(StackGuard, AStackOverflowOfTheMainThreadIsReported) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs the test on its main thread
   EXPECT_DEATH(
       {
-        install_stack_guard();
+        install_runtime_preamble();
         std::exit(recurse(0));
       },
       "thread 'main' has overflowed its stack");

@@ -1,4 +1,4 @@
-#include "src/main/stack_guard.hpp"
+#include "host/runtime_preamble.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -38,7 +38,7 @@ void on_segv(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
-void install_stack_guard() noexcept {
+void install_runtime_preamble() noexcept {
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
   void* base = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
-// What the start-up sequence needs from the window system, without naming
-// GTK: the event loop, one native window with its web view per call, and
-// the desktop's opener. The GTK implementation is make_gtk_platform(); every
-// member is called on the main thread unless it says otherwise.
+// What the start-up sequence needs from the window system: the event loop,
+// one native window with its web view per call, and the desktop's opener.
+// The build links exactly one platform layer (host/gtk or host/win32), which
+// defines make_platform(); every member is called on the main thread unless
+// it says otherwise.
 
 #include <filesystem>
 #include <functional>
@@ -89,7 +90,7 @@ class Platform {
   virtual void quit(int code) = 0;
 };
 
-// The GTK 3 / WebKitGTK 4.1 platform. Main thread; one per process.
-std::unique_ptr<Platform> make_gtk_platform();
+// The platform the build links. Main thread; one per process.
+std::unique_ptr<Platform> make_platform();
 
 }  // namespace qovra
