@@ -12,6 +12,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,24 @@ class PopupWindows {
   void forget(Popup* popup);
 
   static GtkWidget* on_create(WebKitWebView* related, WebKitNavigationAction*, gpointer self) noexcept;
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                  gpointer self) noexcept;
+  // The link the context menu's "Open Link" was chosen on, where the menu
+  // was opened, in CSS pixels (-1 from the keyboard).
+  struct MenuLink {
+    WebKitWebView* view;
+    std::string uri;
+    double x;
+    double y;
+  };
+  // True when the new window `related` asks for is the chosen "Open Link"'s,
+  // which then clicks the link instead: the engine would open it in a new
+  // window of its smallest size, where a left click goes where the page's
+  // scripts send it (the bridge's to the default browser).
+  bool click_menu_link(WebKitWebView* related, WebKitNavigationAction* navigation);
+
+  static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                  WebKitHitTestResult* hit, gpointer self) noexcept;
   static void on_menu_new_window(GAction*, GVariant*, gpointer self) noexcept;
+  static void on_menu_open_link(GAction*, GVariant*, gpointer self) noexcept;
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer popup) noexcept;
   static void on_ready_to_show(WebKitWebView*, gpointer popup) noexcept;
   static void on_title(GObject*, GParamSpec*, gpointer popup) noexcept;
@@ -74,6 +90,9 @@ class PopupWindows {
   bool closing_ = false;
   // The menu's new-window entry was chosen; the next new view is its window.
   bool menu_chosen_ = false;
+  // "Open Link" on the open menu, and once chosen.
+  std::optional<MenuLink> menu_link_pending_;
+  std::optional<MenuLink> menu_link_;
   std::unique_ptr<SignalConnections> menu_signals_;  // the open menu's entry
   SignalConnections signals_;
 };
