@@ -132,7 +132,11 @@ GtkWidget* PopupWindows::open(WebKitWebView* related) {
   GtkWidget* opener_top = gtk_widget_get_toplevel(GTK_WIDGET(related));
   popup->opener_window = GTK_IS_WINDOW(opener_top) ? GTK_WINDOW(opener_top) : nullptr;
   GtkWindow* window = GTK_WINDOW(popup->window.get());
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  popup->find_bar = std::make_unique<FindBar>(GTK_OVERLAY(overlay), view);
+  popup->keys = std::make_unique<BrowserKeys>(window, view, *popup->find_bar);
   if (popup->opener_window != nullptr) {
     if (GdkPixbuf* icon = gtk_window_get_icon(popup->opener_window)) gtk_window_set_icon(window, icon);
   }
@@ -280,6 +284,8 @@ void PopupWindows::on_destroy(GtkWidget*, gpointer data) noexcept {
   auto* popup = static_cast<Popup*>(data);
   popup->view = nullptr;
   popup->attached.reset();
+  popup->keys.reset();
+  popup->find_bar.reset();
   // Last: this drops the pop-up's record, and with it this handler's data.
   popup->owner->forget(popup);
 }

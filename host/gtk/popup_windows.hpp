@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/gtk/browser_keys.hpp"
+#include "host/gtk/find_bar.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 
 namespace qovra::gtk {
@@ -54,6 +56,9 @@ class PopupWindows {
     GtkWindow* opener_window;      // where the pop-up is placed when the page names no place
     std::shared_ptr<void> attached;
     bool opened_from_menu = false;  // the user chose "Open Link in New Window"
+    // A pop-up is a browser window to its user: it finds and prints too.
+    std::unique_ptr<FindBar> find_bar;
+    std::unique_ptr<BrowserKeys> keys;
     SignalConnections signals;
   };
 
