@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/e2e_test.hpp"
+#include "support/screen.hpp"
 #include "support/screenshot.hpp"
 
 namespace qovra::e2e {
@@ -22,11 +23,19 @@ class ContextMenuTest : public E2eTest {
   void choose(int x, int y, int position, const char* screenshot = nullptr) {
     Rect area = x_->geometry(main_window());
     x_->click_at(area.x + x, area.y + y, 3);
-    ASSERT_TRUE(x_->wait_override_redirect(30s)) << "no context menu";
+    auto menu = x_->wait_override_redirect(30s);
+    ASSERT_TRUE(menu) << "no context menu";
+    // Keys sent before the menu has drawn its entries find none to move to.
+    settled(*menu);
     if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"); shots != nullptr && screenshot != nullptr)
       save_screenshot(std::filesystem::path(shots) / screenshot);
     for (int i = 0; i < position; ++i) x_->key("Down");
     x_->key("Return");
+    // Gone before the next menu is looked for, which would find this one.
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         x_->viewable(*menu) && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(50ms);  // unmapping is not announced without a window manager
+    ASSERT_FALSE(x_->viewable(*menu)) << "the menu stays";
   }
 
   // A recording program as the desktop's default handler of web addresses;

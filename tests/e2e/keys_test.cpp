@@ -255,6 +255,7 @@ TEST_F(KeysTest, CtrlPOpensThePrintDialog) {
   ASSERT_TRUE(dialog) << app_->output();
   screenshot("print-dialog.png");
   x_->focus(*dialog);
+  settled(*dialog);  // a key before the dialog is drawn may find nothing to close
   x_->key("Escape");
   // The dialog goes and the window works on.
   for (auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/e2e_test.hpp"
+#include "support/screen.hpp"
 #include "support/screenshot.hpp"
 
 namespace qovra::e2e {
@@ -107,6 +108,7 @@ TEST_F(PopupTest, APopupFindsAndPrintsAsTheMainWindowDoes) {
   report("ready");  // the pop-up's page, there to take the keys
   x_->focus(*popup);
   x_->key("ctrl+f");
+  report("blur");  // the keys went to the pop-up's find bar
   x_->type("apple");
   // Typing finds "a", "ap"... on the way.
   Json found = report("found");
@@ -121,6 +123,7 @@ TEST_F(PopupTest, APopupFindsAndPrintsAsTheMainWindowDoes) {
   if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
     save_screenshot(std::filesystem::path(shots) / "popup-print.png");
   x_->focus(*dialog);
+  settled(*dialog);  // a key before the dialog is drawn may find nothing to close
   x_->key("Escape");
   EXPECT_TRUE(wait_gone(*dialog));
   close_and_expect_exit();
