@@ -12,6 +12,21 @@ constexpr guint kCtrl = GDK_CONTROL_MASK;
 constexpr guint kShift = GDK_SHIFT_MASK;
 constexpr guint kAlt = GDK_MOD1_MASK;
 
+// A paste event with the clipboard's image as its one file, named as
+// browsers name it, at the element that has the keys; a text field keeps
+// the engine's own paste.
+constexpr const char* kPasteImage = R"JS(
+  let target = document.activeElement || document.body;
+  while (target.shadowRoot && target.shadowRoot.activeElement) target = target.shadowRoot.activeElement;
+  if (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName)) return;
+  const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+  const data = new DataTransfer();
+  data.items.add(new File([bytes], 'image.png', { type: 'image/png' }));
+  target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true, composed: true }));
+)JS";
+// A world of its own: the page sees the event, not the script.
+constexpr const char* kPasteWorld = "qovra-paste";
+
 // X's mouse buttons 8 and 9 are the side buttons, back and forward.
 constexpr guint kBackButton = 8;
 constexpr guint kForwardButton = 9;
@@ -27,6 +42,8 @@ BrowserKeys::BrowserKeys(GtkWindow* window, WebKitWebView* web_view, FindBar& fi
   signals_.connect(window_, "key-press-event", G_CALLBACK(on_key_before_page), this);
   signals_.connect(web_view_, "button-press-event", G_CALLBACK(on_button_press), this);
 }
+
+BrowserKeys::~BrowserKeys() { *alive_ = false; }
 
 bool BrowserKeys::act(Action action) {
   switch (action) {
@@ -58,6 +75,14 @@ bool BrowserKeys::act(Action action) {
     case Action::Print:
       print_page(web_view_, window_);
       return true;
+    case Action::PasteImage:
+      // The engine's paste event outside a text field carries nothing of
+      // an image on the clipboard: after it, the image comes as a browser
+      // gives it, the file of a paste event. The key goes on to the page.
+      gtk_clipboard_request_contents(gtk_widget_get_clipboard(GTK_WIDGET(web_view_), GDK_SELECTION_CLIPBOARD),
+                                     gdk_atom_intern_static_string("image/png"), on_clipboard_image,
+                                     new PasteRequest{alive_, this});
+      return false;
   }
   return false;
 }
@@ -70,7 +95,8 @@ enum class Turn { AfterPage, BeforePage };
 
 // Alt+Left and Alt+Right go before the page: the engine takes every Alt+arrow
 // the page declines as its own keyboard scrolling, so after the page they
-// would never come.
+// would never come. Ctrl+V, which the engine always claims, is seen before
+// the page and goes on to it.
 std::optional<BrowserKeys::Action> BrowserKeys::binding_for(const GdkEventKey* event, bool before_page) {
   struct Entry {
     guint keyval;
@@ -95,6 +121,7 @@ std::optional<BrowserKeys::Action> BrowserKeys::binding_for(const GdkEventKey* e
       {GDK_KEY_g, kCtrl | kShift, Turn::AfterPage, Action::FindPrevious},
       {GDK_KEY_Escape, kNone, Turn::AfterPage, Action::CloseFind},
       {GDK_KEY_p, kCtrl, Turn::AfterPage, Action::Print},
+      {GDK_KEY_v, kCtrl, Turn::BeforePage, Action::PasteImage},
   };
   // Shift turns "r" into "R"; the binding names the key, not the letter.
   const guint keyval = gdk_keyval_to_lower(event->keyval);
@@ -129,6 +156,23 @@ gboolean BrowserKeys::on_key_after_page(GtkWidget*, GdkEventKey* event, gpointer
   } catch (...) {
   }
   return FALSE;
+}
+
+void BrowserKeys::on_clipboard_image(GtkClipboard*, GtkSelectionData* data, gpointer data_self) noexcept {
+  std::unique_ptr<PasteRequest> request(static_cast<PasteRequest*>(data_self));
+  gint length = 0;
+  const guchar* bytes = data != nullptr ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
+  if (!*request->alive || bytes == nullptr || length <= 0) return;
+  try {
+    gchar* encoded = g_base64_encode(bytes, static_cast<gsize>(length));
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "png", g_variant_new_take_string(encoded));
+    webkit_web_view_call_async_javascript_function(request->keys->web_view_, kPasteImage, -1,
+                                                   g_variant_builder_end(&arguments), kPasteWorld, nullptr,
+                                                   nullptr, nullptr, nullptr);
+  } catch (...) {
+  }
 }
 
 gboolean BrowserKeys::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {

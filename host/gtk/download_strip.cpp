@@ -299,17 +299,25 @@ gboolean DownloadStrip::on_child_position(GtkOverlay* overlay, GtkWidget* child,
   place->x = gtk_widget_get_direction(child) == GTK_TEXT_DIR_RTL ? kBarEdgeMargin
                                                                  : width - kBarEdgeMargin - place->width;
   place->y = 0;
-  // Below another bar that shows in the same corner (the find bar), not
-  // over it.
+  // Below another bar that shows at the top (the find bar), not over it.
+  // Its place is worked out as the overlay will give it in this same pass:
+  // its allocation is a frame old while it slides, and relative to a
+  // window of its own.
   GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
   for (GList* item = children; item != nullptr; item = item->next) {
     auto* other = static_cast<GtkWidget*>(item->data);
-    if (other == child || other == gtk_bin_get_child(GTK_BIN(overlay)) || !gtk_widget_get_visible(other))
+    if (other == child || other == gtk_bin_get_child(GTK_BIN(overlay)) || !gtk_widget_get_visible(other) ||
+        gtk_widget_get_valign(other) != GTK_ALIGN_START)
       continue;
-    GtkAllocation taken;
-    gtk_widget_get_allocation(other, &taken);
-    if (taken.y == 0 && taken.height > 1 && gdk_rectangle_intersect(place, &taken, nullptr))
-      place->y = taken.height;
+    GtkRequisition size{};
+    gtk_widget_get_preferred_size(other, nullptr, &size);
+    const bool left = (gtk_widget_get_halign(other) == GTK_ALIGN_START) !=
+                      (gtk_widget_get_direction(other) == GTK_TEXT_DIR_RTL);
+    const GdkRectangle taken{left ? gtk_widget_get_margin_start(other)
+                                  : width - gtk_widget_get_margin_end(other) - size.width,
+                             gtk_widget_get_margin_top(other), size.width, size.height};
+    if (taken.height > 1 && gdk_rectangle_intersect(place, &taken, nullptr))
+      place->y = std::max(place->y, taken.y + taken.height);
   }
   g_list_free(children);
   // Below the find bar's match, not over it.

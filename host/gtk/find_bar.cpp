@@ -45,11 +45,32 @@ GtkWidget* icon_button(const char* icon, const char* tooltip, guint key, GdkModi
 constexpr int kMatchMargin = 4;
 // The engine selects the match it goes to; this says where the selection is
 // in the viewport, in CSS pixels, or null when it is not in the top document.
-constexpr const char* kLocateMatch =
-    "(() => { const s = document.getSelection();"
-    " if (!s || s.rangeCount === 0 || s.isCollapsed) return null;"
-    " const r = s.getRangeAt(0).getBoundingClientRect();"
-    " return [r.left, r.top, r.width, r.height]; })()";
+// The document's selection cannot hold a range inside a shadow root (it
+// shows as collapsed at the host), so such a match is found again through
+// the composed range with every open shadow root; one inside a closed root
+// stays a range around its host, and its place is "unknown".
+constexpr const char* kLocateMatch = R"JS((() => {
+  const s = document.getSelection();
+  if (!s || s.rangeCount === 0) return null;
+  let range = s.getRangeAt(0);
+  if (s.isCollapsed) {
+    const roots = [];
+    const collect = (root) => {
+      for (const element of root.querySelectorAll('*'))
+        if (element.shadowRoot) { roots.push(element.shadowRoot); collect(element.shadowRoot); }
+    };
+    collect(document);
+    const [composed] = s.getComposedRanges({ shadowRoots: roots });
+    if (!composed || composed.collapsed) return null;
+    if (composed.startContainer.nodeType !== Node.TEXT_NODE || composed.endContainer.nodeType !== Node.TEXT_NODE)
+      return 'unknown';
+    range = document.createRange();
+    range.setStart(composed.startContainer, composed.startOffset);
+    range.setEnd(composed.endContainer, composed.endOffset);
+  }
+  const r = range.getBoundingClientRect();
+  return [r.left, r.top, r.width, r.height];
+})())JS";
 // A world of its own: the page cannot see or change what the bar asks.
 constexpr const char* kWorld = "qovra-find-bar";
 
@@ -175,6 +196,7 @@ bool FindBar::close() {
   webkit_find_controller_search_finish(finder_);
   place(revealer_, bar_, kCorners[0]);
   show_match(overlay_, nullptr);
+  undock();
   if (had_keys) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   return true;
 }
@@ -184,6 +206,7 @@ void FindBar::search() {
   gtk_style_context_remove_class(gtk_widget_get_style_context(entry_), GTK_STYLE_CLASS_ERROR);
   if (text.empty()) {
     webkit_find_controller_search_finish(finder_);
+    undock();
     gtk_label_set_text(GTK_LABEL(count_), "");
     set_description(entry_, idle_entry_description());
     return;
@@ -204,8 +227,20 @@ void FindBar::keep_clear_of_match() {
                                       on_match_located, this);
 }
 
+void FindBar::dock() {
+  if (!gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return;
+  GtkRequisition size{};
+  gtk_widget_get_preferred_size(bar_, nullptr, &size);
+  place(revealer_, bar_, kCorners[0]);
+  show_match(overlay_, nullptr);
+  gtk_widget_set_margin_top(GTK_WIDGET(web_view_), size.height);
+}
+
+void FindBar::undock() { gtk_widget_set_margin_top(GTK_WIDGET(web_view_), 0); }
+
 void FindBar::move_clear_of(const GdkRectangle& match) {
   if (!gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return;
+  undock();
   GtkRequisition size{};
   gtk_widget_get_preferred_size(bar_, nullptr, &size);
   const int width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay_));
@@ -279,6 +314,8 @@ void FindBar::on_match_located(GObject* web_view, GAsyncResult* result, gpointer
     g_error_free(error);
     return;
   }
+  auto* self = static_cast<FindBar*>(data);
+  if (value && jsc_value_is_string(value.get())) return self->dock();
   if (!value || !jsc_value_is_array(value.get())) return;
   double numbers[4] = {};
   for (guint i = 0; i < 4; ++i) {
@@ -291,7 +328,7 @@ void FindBar::on_match_located(GObject* web_view, GAsyncResult* result, gpointer
   const int y = static_cast<int>(std::floor(numbers[1] * zoom));
   const GdkRectangle match{x, y, static_cast<int>(std::ceil((numbers[0] + numbers[2]) * zoom)) - x,
                            static_cast<int>(std::ceil((numbers[1] + numbers[3]) * zoom)) - y};
-  static_cast<FindBar*>(data)->move_clear_of(match);
+  self->move_clear_of(match);
 }
 
 void FindBar::on_failed(WebKitFindController*, gpointer data) noexcept {

@@ -2,7 +2,8 @@
 // The find bar: a small box over the top right corner of the web view with
 // the text to find, how often the page has it, previous, next and close. It
 // finds as the user types; Escape closes it and gives the keys back to the
-// page. When the match it went to lies under it, it moves to another corner.
+// page. When the match it went to lies under it, it moves to another corner;
+// when the page cannot say where the match is, the page moves down under it.
 // UI thread only.
 
 #include <gtk/gtk.h>
@@ -43,6 +44,11 @@ class FindBar {
   // Asks the page where the current match is, then moves clear of it.
   void keep_clear_of_match();
   void move_clear_of(const GdkRectangle& match);
+  // For a match whose place the page does not tell (in a closed shadow
+  // root): the bar takes a band of its own above the page, which moves down
+  // under it, so it covers nothing the user may be reading.
+  void dock();
+  void undock();
 
   static void on_search_changed(GtkSearchEntry*, gpointer self) noexcept;
   static void on_next(GtkWidget*, gpointer self) noexcept;

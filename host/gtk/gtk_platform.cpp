@@ -33,6 +33,12 @@ class GtkPlatform final : public Platform {
   Result<void> create_event_loop(const std::string& program_name, const std::string& display_name) override {
     // Its reasons are shown in the user's language.
     gtk::bind_translations();
+    // What the engine paints on the GPU (a CSS filter's result, as on a
+    // chat's icons) it cannot read back into a print document, which gets
+    // a black box in its place; painted on the CPU it prints as shown. Set
+    // before any thread or web process starts, which read it; a value the
+    // user gives wins.
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     // Checks while GTK starts and the first window is built.
     sandbox_ = std::make_unique<gtk::SandboxCheck>();
     // Both halves of the X window class, and the Wayland application id,

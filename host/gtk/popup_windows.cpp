@@ -75,6 +75,23 @@ WebKitSettings* popup_settings_like(WebKitSettings* opener) {
   return settings;
 }
 
+// Clicks the link the context menu was opened on. Shadow roots that are
+// open are looked into; a link elsewhere (in a frame) is not found.
+constexpr const char* kClickLink = R"JS(
+  let element = x >= 0 ? document.elementFromPoint(x, y) : null;
+  while (element && element.shadowRoot) {
+    const inner = element.shadowRoot.elementFromPoint(x, y);
+    if (!inner || inner === element) break;
+    element = inner;
+  }
+  let link = element ? element.closest('a') : null;
+  if (!link || link.href !== href) link = [...document.links].find((a) => a.href === href);
+  if (link) link.click();
+  return !!link;
+)JS";
+// A world of its own: the page cannot change what the click finds.
+constexpr const char* kMenuWorld = "qovra-context-menu";
+
 }  // namespace
 
 void mark_main_view(WebKitSettings* settings) {
@@ -115,7 +132,11 @@ GtkWidget* PopupWindows::open(WebKitWebView* related) {
   GtkWidget* opener_top = gtk_widget_get_toplevel(GTK_WIDGET(related));
   popup->opener_window = GTK_IS_WINDOW(opener_top) ? GTK_WINDOW(opener_top) : nullptr;
   GtkWindow* window = GTK_WINDOW(popup->window.get());
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  popup->find_bar = std::make_unique<FindBar>(GTK_OVERLAY(overlay), view);
+  popup->keys = std::make_unique<BrowserKeys>(window, view, *popup->find_bar);
   if (popup->opener_window != nullptr) {
     if (GdkPixbuf* icon = gtk_window_get_icon(popup->opener_window)) gtk_window_set_icon(window, icon);
   }
@@ -140,28 +161,48 @@ void PopupWindows::forget(Popup* popup) {
   popups_.remove_if([popup](const std::unique_ptr<Popup>& p) { return p.get() == popup; });
 }
 
-GtkWidget* PopupWindows::on_create(WebKitWebView* related, WebKitNavigationAction*, gpointer data) noexcept {
+GtkWidget* PopupWindows::on_create(WebKitWebView* related, WebKitNavigationAction* navigation,
+                                   gpointer data) noexcept {
   try {
-    return static_cast<PopupWindows*>(data)->open(related);
+    auto* self = static_cast<PopupWindows*>(data);
+    // No window: the link's click makes the page do what it does with one.
+    if (self->click_menu_link(related, navigation)) return nullptr;
+    return self->open(related);
   } catch (...) {
     return nullptr;  // no window: the page's window.open gets null
   }
 }
 
-gboolean PopupWindows::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                       gpointer data) noexcept {
+gboolean PopupWindows::on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                       WebKitHitTestResult* hit, gpointer data) noexcept {
   auto* self = static_cast<PopupWindows*>(data);
   try {
     self->menu_chosen_ = false;
+    self->menu_link_.reset();
     self->menu_signals_ = std::make_unique<SignalConnections>();
     for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
       auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
-      if (webkit_context_menu_item_get_stock_action(entry) != WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
-        continue;
+      const auto action = webkit_context_menu_item_get_stock_action(entry);
+      GAction* gaction = webkit_context_menu_item_get_gaction(entry);
+      if (gaction == nullptr) continue;
       // The engine's own handler asks the page for the window first; its
       // answer comes back later, through "create".
-      if (GAction* action = webkit_context_menu_item_get_gaction(entry))
-        self->menu_signals_->connect(action, "activate", G_CALLBACK(on_menu_new_window), self);
+      if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+        self->menu_signals_->connect(gaction, "activate", G_CALLBACK(on_menu_new_window), self);
+      } else if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK && hit != nullptr &&
+                 webkit_hit_test_result_context_is_link(hit)) {
+        // On a link that targets a new window, the engine's "Open Link"
+        // asks for that window too; the link is clicked instead (below).
+        MenuLink link{view, webkit_hit_test_result_get_link_uri(hit), -1, -1};
+        double x = 0, y = 0;
+        if (event != nullptr && gdk_event_get_coords(event, &x, &y)) {
+          const double zoom = webkit_web_view_get_zoom_level(view);
+          link.x = x / zoom;
+          link.y = y / zoom;
+        }
+        self->menu_link_pending_ = std::move(link);
+        self->menu_signals_->connect(gaction, "activate", G_CALLBACK(on_menu_open_link), self);
+      }
     }
   } catch (...) {
   }
@@ -170,6 +211,30 @@ gboolean PopupWindows::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, 
 
 void PopupWindows::on_menu_new_window(GAction*, GVariant*, gpointer data) noexcept {
   static_cast<PopupWindows*>(data)->menu_chosen_ = true;
+}
+
+void PopupWindows::on_menu_open_link(GAction*, GVariant*, gpointer data) noexcept {
+  auto* self = static_cast<PopupWindows*>(data);
+  self->menu_link_ = std::exchange(self->menu_link_pending_, std::nullopt);
+}
+
+bool PopupWindows::click_menu_link(WebKitWebView* related, WebKitNavigationAction* navigation) {
+  if (!menu_link_ || menu_link_->view != related) return false;
+  MenuLink link = std::move(*std::exchange(menu_link_, std::nullopt));
+  WebKitURIRequest* request = navigation != nullptr ? webkit_navigation_action_get_request(navigation) : nullptr;
+  const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri == nullptr || link.uri != uri) return false;
+  // What a left click on the link does, the page's own handlers and the
+  // bridge's included: the link under the pointer (or, from the keyboard,
+  // the first with its address) is clicked.
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_double(link.x));
+  g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_double(link.y));
+  g_variant_builder_add(&arguments, "{sv}", "href", g_variant_new_string(link.uri.c_str()));
+  webkit_web_view_call_async_javascript_function(related, kClickLink, -1, g_variant_builder_end(&arguments),
+                                                 kMenuWorld, nullptr, nullptr, nullptr, nullptr);
+  return true;
 }
 
 gboolean PopupWindows::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
@@ -219,6 +284,8 @@ void PopupWindows::on_destroy(GtkWidget*, gpointer data) noexcept {
   auto* popup = static_cast<Popup*>(data);
   popup->view = nullptr;
   popup->attached.reset();
+  popup->keys.reset();
+  popup->find_bar.reset();
   // Last: this drops the pop-up's record, and with it this handler's data.
   popup->owner->forget(popup);
 }

@@ -12,9 +12,12 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/gtk/browser_keys.hpp"
+#include "host/gtk/find_bar.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 
 namespace qovra::gtk {
@@ -53,6 +56,9 @@ class PopupWindows {
     GtkWindow* opener_window;      // where the pop-up is placed when the page names no place
     std::shared_ptr<void> attached;
     bool opened_from_menu = false;  // the user chose "Open Link in New Window"
+    // A pop-up is a browser window to its user: it finds and prints too.
+    std::unique_ptr<FindBar> find_bar;
+    std::unique_ptr<BrowserKeys> keys;
     SignalConnections signals;
   };
 
@@ -60,9 +66,24 @@ class PopupWindows {
   void forget(Popup* popup);
 
   static GtkWidget* on_create(WebKitWebView* related, WebKitNavigationAction*, gpointer self) noexcept;
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                  gpointer self) noexcept;
+  // The link the context menu's "Open Link" was chosen on, where the menu
+  // was opened, in CSS pixels (-1 from the keyboard).
+  struct MenuLink {
+    WebKitWebView* view;
+    std::string uri;
+    double x;
+    double y;
+  };
+  // True when the new window `related` asks for is the chosen "Open Link"'s,
+  // which then clicks the link instead: the engine would open it in a new
+  // window of its smallest size, where a left click goes where the page's
+  // scripts send it (the bridge's to the default browser).
+  bool click_menu_link(WebKitWebView* related, WebKitNavigationAction* navigation);
+
+  static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                  WebKitHitTestResult* hit, gpointer self) noexcept;
   static void on_menu_new_window(GAction*, GVariant*, gpointer self) noexcept;
+  static void on_menu_open_link(GAction*, GVariant*, gpointer self) noexcept;
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer popup) noexcept;
   static void on_ready_to_show(WebKitWebView*, gpointer popup) noexcept;
   static void on_title(GObject*, GParamSpec*, gpointer popup) noexcept;
@@ -74,6 +95,9 @@ class PopupWindows {
   bool closing_ = false;
   // The menu's new-window entry was chosen; the next new view is its window.
   bool menu_chosen_ = false;
+  // "Open Link" on the open menu, and once chosen.
+  std::optional<MenuLink> menu_link_pending_;
+  std::optional<MenuLink> menu_link_;
   std::unique_ptr<SignalConnections> menu_signals_;  // the open menu's entry
   SignalConnections signals_;
 };

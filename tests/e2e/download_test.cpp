@@ -153,5 +153,42 @@ TEST_F(DownloadTest, TheFindBarsMatchStaysInSightWhileTheDownloadsShow) {
   close_and_expect_exit();
 }
 
+TEST_F(DownloadTest, ADownloadStartedWhileTheFindBarIsOpenShowsWholeBelowIt) {
+  constexpr std::uint32_t kThemeBackground = 0xf6f5f4;
+  launch("find_then_download.html");
+  report("ready");
+  const XWindowId window = main_window();
+  x_->focus(window);
+  const Capture before = capture(window);
+  x_->key("ctrl+f");
+  report("blur");
+  // The last row of the theme's background, in which both bars are drawn.
+  const auto bars_bottom = [](const Capture& shown) {
+    int bottom = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x)
+        if (shown.pixels[static_cast<std::size_t>(y * shown.width + x)] == kThemeBackground) bottom = y + 1;
+    return bottom;
+  };
+  const int find_bar_bottom = bars_bottom(settled(window, before));
+  ASSERT_GT(find_bar_bottom, 0) << "no find bar on screen";
+  x_->type("here");  // the page starts its download once this is found
+  wait_names([](const auto& n) { return !n.empty(); });
+  // The flyout's card (the file's name and state over its progress and
+  // Cancel) is two lines of text, 32 pixels or more, all below the find
+  // bar; it slides in, so look until it has.
+  int bottom = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       bottom < find_bar_bottom + 32 && std::chrono::steady_clock::now() < deadline;)
+    bottom = bars_bottom(capture(window));
+  bottom = bars_bottom(settled(window));
+  EXPECT_GE(bottom, find_bar_bottom + 32) << "the downloads are under the find bar";
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(fs::path(shots) / "find-then-download.png");
+  app_server_->cut_downloads();
+  EXPECT_TRUE(app_->wait_output("download failed: big.bin", 30s)) << app_->output();
+  close_and_expect_exit();
+}
+
 }  // namespace
 }  // namespace qovra::e2e

@@ -87,6 +87,9 @@ TEST_F(FullscreenTest, AnElementFillsTheScreenAndEscapeLeaves) {
   report("ready");
   XWindowId window = main_window();
   start_window_manager();
+  // The window manager takes the window over in its own time: a click sent
+  // while it frames the window lands nowhere.
+  ASSERT_TRUE(wait_for([&] { return window_property(window, "_NET_FRAME_EXTENTS") && x_->viewable(window); }));
   Rect before = x_->geometry(window);
 
   x_->click_at(before.x + 200, before.y + 100);

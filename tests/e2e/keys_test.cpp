@@ -166,6 +166,53 @@ TEST_F(KeysTest, TheFindBarMovesOffTheMatchItFound) {
   close_and_expect_exit();
 }
 
+// A chat component keeps its messages in a shadow root, where the
+// document's selection cannot show the match.
+TEST_F(KeysTest, TheFindBarLeavesMatchesInShadowRootsInSight) {
+  launch("find_shadow.html");
+  const Json bubbles = report("bubbles");
+  report("ready");
+  const auto rect_of = [](const Json& r) {
+    return Rect{static_cast<int>(r["x"].get<double>()), static_cast<int>(r["y"].get<double>()),
+                static_cast<int>(r["width"].get<double>()) + 1, static_cast<int>(r["height"].get<double>()) + 1};
+  };
+  focus_window();
+  x_->key("ctrl+f");
+  report("blur");
+  // In an open root the bar finds the match's place and moves off it.
+  x_->type("kiwi");
+  const Rect kiwi = rect_of(bubbles["kiwi"]);
+  std::optional<Rect> bar;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       (!bar || bar->intersects(kiwi)) && std::chrono::steady_clock::now() < deadline;)
+    bar = find_bar_on_screen();
+  ASSERT_TRUE(bar) << "no find bar on screen";
+  EXPECT_FALSE(bar->intersects(kiwi)) << "the bar at " << bar->x << "," << bar->y << " covers the open root's match";
+  screenshot("find-bar-open-shadow-root.png");
+
+  // In a closed one nobody outside it can know the place: the page moves
+  // down below the bar, which then covers none of it.
+  x_->key("ctrl+a");
+  x_->type("mango");
+  const int page_height = report("height").get<int>();
+  const Rect window = x_->geometry(main_window());
+  const int page_top = window.height - page_height;
+  EXPECT_GT(page_top, 0) << "the page did not move down";
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+    bar = find_bar_on_screen();
+    if (bar && bar->y + bar->height <= page_top) break;
+  }
+  ASSERT_TRUE(bar) << "no find bar on screen";
+  EXPECT_LE(bar->y + bar->height, page_top) << "the bar reaches " << bar->y + bar->height
+                                            << " pixels down, over the page, which starts at " << page_top;
+  screenshot("find-bar-closed-shadow-root.png");
+
+  // Closed, the bar gives the page its room back.
+  x_->key("Escape");
+  EXPECT_EQ(report("height").get<int>(), window.height);
+  close_and_expect_exit();
+}
+
 TEST_F(KeysTest, APageThatTakesCtrlFKeepsIt) {
   launch("own_find.html");
   report("ready");
@@ -208,6 +255,7 @@ TEST_F(KeysTest, CtrlPOpensThePrintDialog) {
   ASSERT_TRUE(dialog) << app_->output();
   screenshot("print-dialog.png");
   x_->focus(*dialog);
+  settled(*dialog);  // a key before the dialog is drawn may find nothing to close
   x_->key("Escape");
   // The dialog goes and the window works on.
   for (auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -73,6 +73,7 @@ TEST_F(LanguageTest, ThePermissionDialogIsGermanUnderAGermanLocaleAndEnglishWith
   screenshot("permission-dialog-de.png");
   // "_Erlauben": the German mnemonic answers it.
   x_->focus(*dialog);
+  settled(*dialog);  // keys that come before its buttons are drawn find none
   AppProcess xdotool("/usr/bin/xdotool", environment(), {"key", "--clearmodifiers", "alt+e"});
   EXPECT_EQ(xdotool.wait_exit(10s), 0) << xdotool.output();
   EXPECT_EQ(report("location")["ok"], true);
@@ -84,6 +85,7 @@ TEST_F(LanguageTest, ThePermissionDialogIsGermanUnderAGermanLocaleAndEnglishWith
   dialog = x_->wait_window(app_->pid(), "Permission request", 30s);
   ASSERT_TRUE(dialog) << app_->output();
   x_->focus(*dialog);
+  settled(*dialog);
   AppProcess english("/usr/bin/xdotool", environment(), {"key", "--clearmodifiers", "alt+a"});
   EXPECT_EQ(english.wait_exit(10s), 0) << english.output();
   EXPECT_EQ(report("location")["ok"], true);

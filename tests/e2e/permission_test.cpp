@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/e2e_test.hpp"
+#include "support/screen.hpp"
 #include "support/screenshot.hpp"
 
 namespace qovra::e2e {
@@ -19,6 +20,7 @@ class PermissionTest : public E2eTest {
   // user would.
   void answer(XWindowId dialog, const char* keys) {
     x_->focus(dialog);
+    settled(dialog);  // keys that come before its buttons are drawn find none
     AppProcess xdotool("/usr/bin/xdotool", environment(), {"key", "--clearmodifiers", keys});
     EXPECT_EQ(xdotool.wait_exit(10s), 0) << xdotool.output();
   }

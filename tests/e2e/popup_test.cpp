@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/e2e_test.hpp"
+#include "support/screen.hpp"
 #include "support/screenshot.hpp"
 
 namespace qovra::e2e {
@@ -94,6 +95,37 @@ TEST_F(PopupTest, CtrlWClosesAPopupButNeverTheMainWindow) {
   x_->click_at(area.x + 200, area.y + 100);
   EXPECT_TRUE(x_->wait_window(app_->pid(), "pop-up renamed", 30s)) << "the main window still opens pop-ups";
   EXPECT_TRUE(x_->viewable(main_window()));
+  close_and_expect_exit();
+}
+
+TEST_F(PopupTest, APopupFindsAndPrintsAsTheMainWindowDoes) {
+  launch("popup_find_opener.html");
+  report("opener-ready");
+  Rect area = x_->geometry(main_window());
+  x_->click_at(area.x + 200, area.y + 100);
+  auto popup = x_->wait_window(app_->pid(), "find", 30s);
+  ASSERT_TRUE(popup) << "no pop-up; output:\n" << app_->output();
+  report("ready");  // the pop-up's page, there to take the keys
+  x_->focus(*popup);
+  x_->key("ctrl+f");
+  report("blur");  // the keys went to the pop-up's find bar
+  x_->type("apple");
+  // Typing finds "a", "ap"... on the way.
+  Json found = report("found");
+  while (!found.is_null() && found["text"] != "apple") found = report("found");
+  EXPECT_EQ(found["id"], "one") << found.dump();
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(std::filesystem::path(shots) / "popup-find.png");
+  x_->key("Escape");
+  x_->key("ctrl+p");
+  auto dialog = x_->wait_window(app_->pid(), "Print", 30s);
+  ASSERT_TRUE(dialog) << "no print dialog for the pop-up; output:\n" << app_->output();
+  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+    save_screenshot(std::filesystem::path(shots) / "popup-print.png");
+  x_->focus(*dialog);
+  settled(*dialog);  // a key before the dialog is drawn may find nothing to close
+  x_->key("Escape");
+  EXPECT_TRUE(wait_gone(*dialog));
   close_and_expect_exit();
 }
 

@@ -63,6 +63,46 @@ class PrintTest : public E2eTest {
     }
     return std::nullopt;
   }
+
+  // Prints the page through the dialog as a user does, to a file, and
+  // answers its first page as pixels; `picture` names a screenshot of it.
+  Capture print_first_page(const char* picture) {
+    x_->focus(main_window());
+    x_->key("ctrl+p");
+    auto dialog = x_->wait_window(app_->pid(), "Print", 30s);
+    if (!dialog) {
+      ADD_FAILURE() << "no print dialog; output:\n" << app_->output();
+      return {};
+    }
+    x_->focus(*dialog);
+    // Choose the one printer there is, to a file, as a user does: a click on
+    // it in the list. Once the dialog has drawn the choice, print.
+    const Capture before = settled(*dialog);
+    const Rect area = x_->geometry(*dialog);
+    x_->click_at(area.x + 80, area.y + 88);
+    settled(*dialog, before);
+    if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
+      save_screenshot(fs::path(shots) / "print-dialog.png");
+    x_->key("Return");
+    auto pdf = wait_printed();
+    if (!pdf) {
+      ADD_FAILURE() << "nothing was printed; output:\n" << app_->output();
+      return {};
+    }
+    // At 96 dots per inch a CSS pixel is about a dot: the engine scales the
+    // page a little to its printable width.
+    const fs::path pages = root_ / "printed";
+    AppProcess render("/usr/bin/pdftoppm", environment(),
+                      {"-r", "96", "-f", "1", "-l", "1", "-singlefile", pdf->string(), pages.string()});
+    EXPECT_EQ(render.wait_exit(60s), 0) << render.output();
+    if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS")) {
+      AppProcess png("/usr/bin/pdftoppm", environment(),
+                     {"-png", "-r", "96", "-f", "1", "-l", "1", "-singlefile", pdf->string(),
+                      (fs::path(shots) / picture).string()});
+      png.wait_exit(60s);
+    }
+    return read_ppm(pages.string() + ".ppm");
+  }
 };
 
 TEST_F(PrintTest, ADrawnCanvasPrintsAsItShowsOnWhite) {
@@ -79,41 +119,31 @@ TEST_F(PrintTest, ADrawnCanvasPrintsAsItShowsOnWhite) {
   ASSERT_GT(green, 200 * 120 * 9 / 10) << "the canvas is not on screen";
   ASSERT_GT(red, 100 * 80 * 9 / 10);
 
-  x_->focus(main_window());
-  x_->key("ctrl+p");
-  auto dialog = x_->wait_window(app_->pid(), "Print", 30s);
-  ASSERT_TRUE(dialog) << app_->output();
-  x_->focus(*dialog);
-  // Choose the one printer there is, to a file, as a user does: a click on
-  // it in the list. Once the dialog has drawn the choice, print.
-  const Capture before = settled(*dialog);
-  const Rect area = x_->geometry(*dialog);
-  x_->click_at(area.x + 80, area.y + 88);
-  settled(*dialog, before);
-  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
-    save_screenshot(fs::path(shots) / "print-dialog.png");
-  x_->key("Return");
-  auto pdf = wait_printed();
-  ASSERT_TRUE(pdf) << "nothing was printed; output:\n" << app_->output();
-
-  // At 96 dots per inch a CSS pixel is about a dot: the engine scales the
-  // page a little to its printable width.
-  const fs::path pages = root_ / "printed";
-  AppProcess render("/usr/bin/pdftoppm", environment(),
-                    {"-r", "96", "-f", "1", "-l", "1", "-singlefile", pdf->string(), pages.string()});
-  ASSERT_EQ(render.wait_exit(60s), 0) << render.output();
-  const Capture printed = read_ppm(pages.string() + ".ppm");
-  ASSERT_GT(printed.width, 0) << "pdftoppm wrote no image";
-  if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS")) {
-    AppProcess picture("/usr/bin/pdftoppm", environment(),
-                       {"-png", "-r", "96", "-f", "1", "-l", "1", "-singlefile", pdf->string(),
-                        (fs::path(shots) / "printed-canvas").string()});
-    picture.wait_exit(60s);
-  }
+  const Capture printed = print_first_page("printed-canvas");
+  ASSERT_GT(printed.width, 0);
   EXPECT_NEAR(printed.count(kGreen, 12), green, green / 4) << "the green shape is not on paper as on screen";
   EXPECT_NEAR(printed.count(kRed, 12), red, red / 4) << "the red shape is not on paper as on screen";
   // The canvas's clear pixels are paper, not a black box.
   EXPECT_LT(printed.count(kBlack, 40), 400 * 300 / 20);
+  close_and_expect_exit();
+}
+
+TEST_F(PrintTest, IconsInAShadowRootPrintInTheirColour) {
+  constexpr std::uint32_t kGrey = 0x888888;
+  launch("print_icons.html");
+  report("ready");
+  Capture shown = capture(main_window());
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       shown.count(kGrey) < 3 * 2000 && std::chrono::steady_clock::now() < deadline;)
+    shown = capture(main_window());
+  const int grey = shown.count(kGrey);
+  ASSERT_GT(grey, 3 * 2000) << "the icons are not on screen";
+  ASSERT_LT(shown.count(kBlack, 40), 50);
+
+  const Capture printed = print_first_page("printed-icons");
+  ASSERT_GT(printed.width, 0);
+  EXPECT_NEAR(printed.count(kGrey, 12), grey, grey / 4) << "the icons are not on paper as on screen";
+  EXPECT_LT(printed.count(kBlack, 40), 200) << "an icon printed as a black box";
   close_and_expect_exit();
 }
 

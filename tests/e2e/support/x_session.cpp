@@ -125,8 +125,12 @@ std::optional<XWindowId> XSession::wait_override_redirect(std::chrono::milliseco
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
       for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
+        // GTK keeps a small helper window of this kind mapped off screen
+        // (at -100,-100), which is no menu: taking it for one sends the
+        // keys before the menu is there.
         if (XGetWindowAttributes(display_, children[i], &attributes) != 0 && attributes.override_redirect &&
-            attributes.map_state == IsViewable)
+            attributes.map_state == IsViewable && attributes.x + attributes.width > 0 &&
+            attributes.y + attributes.height > 0)
           found = children[i];
       }
       if (children != nullptr) XFree(children);
