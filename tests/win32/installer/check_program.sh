@@ -18,14 +18,14 @@ for flag in DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA; do
 done
 
 # DLLs that come with every Windows this program supports.
-windows_dlls=" kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll comctl32.dll
+windows_dlls=(kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll comctl32.dll
   comdlg32.dll shlwapi.dll dwmapi.dll shcore.dll uxtheme.dll bcrypt.dll crypt32.dll msvcrt.dll ucrtbase.dll
-  version.dll ws2_32.dll imm32.dll winmm.dll ntdll.dll "
+  version.dll ws2_32.dll imm32.dll winmm.dll ntdll.dll)
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]')
 [ -n "$imports" ] || fail "no import table found"
 for dll in $imports; do
   case $dll in api-ms-win-*) continue ;; esac
-  [[ $windows_dlls == *" $dll "* ]] || fail "imports $dll, which is not part of Windows"
+  [[ " ${windows_dlls[*]} " == *" $dll "* ]] || fail "imports $dll, which is not part of Windows"
 done
 
 resources=$("$windres" -J coff -O rc -i "$exe") || fail "no resources can be read"
