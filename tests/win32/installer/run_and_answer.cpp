@@ -5,6 +5,7 @@
 // without a person there to close it.
 // Usage: qovra_run_and_answer <program> <milliseconds>
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -72,7 +73,8 @@ int main() {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     std::fprintf(stderr, "cannot start %s: error %lu\n", utf8(argv[1]).c_str(), GetLastError());
     return 2;
   }
