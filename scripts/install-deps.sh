@@ -50,6 +50,7 @@ sudo_cmd=()
 # machine's own, from the same mirror, only when none exists.
 if [ "$windows" = 1 ] &&
   [ -z "$(apt-get indextargets --format '$(REPO_URI)' 'Target-Of: deb-src' 'Codename: bookworm' 'Component: main')" ]; then
+  eval "$(apt-config shell parts_dir Dir::Etc::sourceparts/d)"
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Target-Of: deb' 'Codename: bookworm' 'Component: main' | head -n1)
   if [ -z "$mirror" ]; then
     echo "install-deps.sh: no apt entry for bookworm main, so no source entry can be added beside it" >&2
@@ -63,7 +64,7 @@ if [ "$windows" = 1 ] &&
     if [ -f /usr/share/keyrings/debian-archive-keyring.gpg ]; then
       echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
     fi
-  } | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/qovra-chat-sources.sources >/dev/null
+  } | "${sudo_cmd[@]}" tee "${parts_dir%/}/qovra-chat-sources.sources" >/dev/null
   refresh=1
 fi
 
