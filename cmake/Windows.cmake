@@ -34,7 +34,8 @@ target_include_directories(qovra_boost_headers SYSTEM INTERFACE ${QOVRA_WINDOWS_
 target_link_libraries(qovra_boost_headers INTERFACE bcrypt)
 add_library(Boost::headers ALIAS qovra_boost_headers)
 # Boost.URL is compiled once from its single-file source.
-file(WRITE ${CMAKE_BINARY_DIR}/generated/boost_url.cpp "#include <boost/url/src.hpp>\n")
+# Written only when it changes, so a new configure does not rebuild it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/boost_url.cpp CONTENT "#include <boost/url/src.hpp>\n" @ONLY)
 add_library(qovra_boost_url STATIC ${CMAKE_BINARY_DIR}/generated/boost_url.cpp)
 target_link_libraries(qovra_boost_url PUBLIC qovra_boost_headers)
 target_compile_definitions(qovra_boost_url PUBLIC BOOST_URL_STATIC_LINK)

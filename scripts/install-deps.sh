@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the program and the tests need on Debian 12.
-# Safe to run again: apt and npm skip what is already there.
+# Safe to run again: apt, npm and the source entry below skip what is
+# already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,9 +32,41 @@ packages=(
   chromium nodejs
   clang libclang-rt-14-dev
 )
+# The Windows build and its tests, where this machine can run x86-64
+# Windows programs: the -posix cross compiler (the other thread model has no
+# std::thread), Wine, NSIS for the installer, xrandr and xset for the window
+# tests, GoogleTest's sources and apt-get source for the cross-built libraries.
+windows=0
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  windows=1
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis x11-xserver-utils googletest dpkg-dev)
+fi
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# scripts/windows-deps.sh cross-builds PCRE2 from Debian's source package,
+# which needs a deb-src entry for bookworm main. One is added beside the
+# machine's own, from the same mirror, only when none exists.
+if [ "$windows" = 1 ] &&
+  [ -z "$(apt-get indextargets --format '$(REPO_URI)' 'Target-Of: deb-src' 'Codename: bookworm' 'Component: main')" ]; then
+  eval "$(apt-config shell parts_dir Dir::Etc::sourceparts/d)"
+  mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Target-Of: deb' 'Codename: bookworm' 'Component: main' | head -n1)
+  if [ -z "$mirror" ]; then
+    echo "install-deps.sh: no apt entry for bookworm main, so no source entry can be added beside it" >&2
+    exit 1
+  fi
+  {
+    echo "Types: deb-src"
+    echo "URIs: $mirror"
+    echo "Suites: bookworm"
+    echo "Components: main"
+    if [ -f /usr/share/keyrings/debian-archive-keyring.gpg ]; then
+      echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+    fi
+  } | "${sudo_cmd[@]}" tee "${parts_dir%/}/qovra-chat-sources.sources" >/dev/null
+  refresh=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,9 +74,18 @@ for p in "${packages[@]}"; do
 done
 # Some images ship npm inside their own nodejs build; Debian's npm would clash with it.
 command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ] || [ -n "${refresh:-}" ]; then
   "${sudo_cmd[@]}" apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The .NET SDK is not a Debian package; the machines come with it. The
+# Windows build needs it only to restore the WebView2 SDK from NuGet.
+if [ "$windows" = 1 ] && ! command -v dotnet >/dev/null; then
+  echo "install-deps.sh: 'dotnet' (the .NET SDK) is missing: the Windows build restores the WebView2 SDK" \
+    "with it, so scripts/test-windows.sh will fail until it is installed" >&2
 fi
 
 # The locales the tests run the program in: German for the translations,

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds QovraChat and runs every test: unit tests, the page scripts in
-# headless Chromium, and the real window under Xvfb.
+# Builds QovraChat and runs every test of both platforms: on Linux the unit
+# tests, the page scripts in headless Chromium and the real window under
+# Xvfb; then the Windows leg (scripts/test-windows.sh), the cross build and
+# its tests under Wine. Arguments go to the Linux ctest. Fails when either
+# platform fails; QOVRA_SKIP_WINDOWS=1 leaves the Windows leg out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,4 +12,8 @@ build=${QOVRA_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQOVRA_APP_URL="${QOVRA_TEST_APP_URL:-http://127.0.0.1:18765/}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-exec scripts/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+linux=0
+scripts/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || linux=$?
+windows=0
+if [ "${QOVRA_SKIP_WINDOWS:-0}" != 1 ]; then scripts/test-windows.sh || windows=$?; fi
+[ "$linux" -eq 0 ] && [ "$windows" -eq 0 ]

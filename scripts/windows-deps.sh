@@ -19,6 +19,10 @@ toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
 # The WebView2 SDK: only restored, never committed.
+if ! command -v dotnet >/dev/null; then
+  echo "windows-deps.sh: 'dotnet' (the .NET SDK) is missing; it restores the WebView2 SDK from NuGet" >&2
+  exit 1
+fi
 mkdir -p "$work/nuget"
 cat >"$work/nuget/fetch.csproj" <<XML
 <Project Sdk="Microsoft.NET.Sdk">

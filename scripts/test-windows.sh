@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Windows leg: one cross build of QovraChat for 64-bit Windows in a
+# folder of its own, and its tests under Wine with an X display (the core's
+# unit tests, the Win32 layer's window tests, the installer test, and the
+# runtime stand-in's tests when there are any). Ends with the line
+# "windows: N passed, N failed" and fails on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Debian's Wine runs x86-64 Windows programs only on amd64 machines.
+arch=$(dpkg --print-architecture)
+if [ "$arch" != amd64 ]; then
+  echo "windows: skipped: this machine is $arch, and Wine runs x86-64 Windows programs only on amd64"
+  exit 0
+fi
+
+# A leg that cannot get as far as its tests still ends with its line, the
+# step that stopped it counted as the one failure.
+give_up() {
+  echo "windows: $1"
+  echo "windows: 0 passed, 1 failed"
+  exit 1
+}
+
+scripts/install-deps.sh || give_up "installing the build's packages failed"
+deps=$(scripts/windows-deps.sh) || give_up "making the Windows build's libraries and SDK failed"
+build=$(realpath -m "${QOVRA_WINDOWS_BUILD_DIR:-build/windows}")
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Never the user's own ~/.wine: the build runs the test programs to list
+# their tests, so it gets a prefix of its own, made before anything runs in
+# it in parallel. Mono and Gecko are never installed into it.
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$build"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  timeout 120 wineboot -i >/dev/null 2>&1 || give_up "making the build's Wine prefix failed"
+fi
+
+if ! { cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DQOVRA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQOVRA_APP_URL="${QOVRA_TEST_APP_URL:-http://127.0.0.1:18765/}" >/dev/null &&
+  cmake --build "$build" -j"$(nproc)"; }; then
+  give_up "the cross build failed"
+fi
+
+set +e
+scripts/with-display.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" \
+  -L '^(unit|windows|standin)$' 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+
+# ctest's summary: "<p>% tests passed, <failed> tests failed out of <total>".
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
+[ -n "$summary" ] || give_up "ctest ended with $status before its summary"
+failed=$(sed -E 's/.* passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+echo "windows: $((total - failed)) passed, $failed failed"
+if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then exit 1; fi
