@@ -11,21 +11,25 @@ Recorder& Recorder::instance() {
   return r;
 }
 
-Recorder::Recorder() {
-  path_ = environment_variable(L"QOVRA_WV2_LOG");
-  if (!path_.empty() && path_[0] == L'/') {
-    for (auto& c : path_)
+namespace {
+std::wstring log_path() {
+  std::wstring path = environment_variable(L"QOVRA_WV2_LOG");
+  if (!path.empty() && path[0] == L'/') {
+    for (auto& c : path)
       if (c == L'/') c = L'\\';
-    path_ = L"Z:" + path_;
+    path = L"Z:" + path;
   }
+  return path;
 }
+}  // namespace
 
 void Recorder::record(const nlohmann::json& line) noexcept {
   try {
-    if (path_.empty()) return;
+    const std::wstring path = log_path();
+    if (path.empty()) return;
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     std::lock_guard lock(mutex_);
-    if (FILE* f = _wfopen(path_.c_str(), L"ab")) {
+    if (FILE* f = _wfopen(path.c_str(), L"ab")) {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The call log: one JSON object per line, appended to the file that
-// QOVRA_WV2_LOG names (a Unix path is taken as Wine's Z: drive). Every line is
+// QOVRA_WV2_LOG names when the line is written (a Unix path is taken as Wine's Z: drive). Every line is
 // written and flushed at once, so a test can wait for it while the program
 // runs.
 
@@ -17,9 +17,8 @@ class Recorder {
   void record(const nlohmann::json& line) noexcept;
 
  private:
-  Recorder();
+  Recorder() = default;
   std::mutex mutex_;
-  std::wstring path_;
 };
 
 // Shorthand: record({"call": name, ...fields}).
