@@ -2,6 +2,8 @@
 // The web view's settings with the runtime's documented defaults; every
 // change is recorded, in order, for the tests to read.
 
+#include <string>
+
 #include "com.hpp"
 
 namespace qovra::wv2 {
@@ -34,6 +36,10 @@ class Settings final : public Object<ICoreWebView2Settings5> {
   QOVRA_WV2_FLAG(IsGeneralAutofillEnabled, TRUE)
   QOVRA_WV2_FLAG(IsPinchZoomEnabled, TRUE)
 #undef QOVRA_WV2_FLAG
+  HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* out) noexcept override;
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) noexcept override;
+  // Empty until the program sets one: the browser's own then applies.
+  std::wstring user_agent_;
 
  private:
   static void record(const char* name, BOOL value) noexcept;

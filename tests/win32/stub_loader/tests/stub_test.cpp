@@ -220,7 +220,21 @@ class StubCommands : public ::testing::Test {
 
 TEST_F(StubCommands, MessagesArriveInOrderFromTheCurrentSource) {
   host.navigate(L"https://app.example/start");
-  send(R"({"cmd":"message","text":"one"})");
+  // The first through the helper program, from another process, waiting for
+  // the line its effect writes.
+  DWORD helper_exit = 99;
+  {
+    std::wstring line = L"qovra_wv2_stub_send.exe \"{\\\"cmd\\\":\\\"message\\\",\\\"text\\\":\\\"one\\\"}\" WebMessageReceived";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    pump_until([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; });
+    GetExitCodeProcess(pi.hProcess, &helper_exit);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  EXPECT_EQ(helper_exit, 0u);
   send(R"({"cmd":"message","text":"two \"quoted\""})");
   send(R"({"cmd":"message-json","json":{"a":1}})");
   ASSERT_TRUE(pump_until([&] { return messages.size() == 3; }));
