@@ -89,7 +89,7 @@ GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbac
       theme_(theme),
       sandbox_(sandbox),
       start_url_(description.start_url),
-      reporter_(std::make_shared<Reporter>(Reporter{std::move(callbacks)})),
+      reporter_(std::make_shared<WindowReporter>(WindowReporter{std::move(callbacks)})),
       settings_(description.settings),
       max_message_bytes_(description.max_message_bytes),
       scripts_([this](const std::string& script) { evaluate_now(script); }) {}
@@ -264,16 +264,11 @@ void GtkWindowHost::connect_signals() {
   signals_.connect(web_view_, "event", G_CALLBACK(on_event), this);
 }
 
-void GtkWindowHost::report(const WindowEvent& event) {
-  if (reporter_->alive && reporter_->callbacks.on_event) reporter_->callbacks.on_event(event);
-}
+void GtkWindowHost::report(const WindowEvent& event) { reporter_->report(event); }
 
 void GtkWindowHost::post_report(WindowEvent event) {
   // Handled after the engine's callback returns, by the loop.
-  ui_.post([reporter = std::weak_ptr<Reporter>(reporter_), event = std::move(event)] {
-    auto r = reporter.lock();
-    if (r && r->alive && r->callbacks.on_event) r->callbacks.on_event(event);
-  });
+  qovra::post_report(ui_, reporter_, std::move(event));
 }
 
 void GtkWindowHost::evaluate_script(std::string script) { scripts_.evaluate(std::move(script)); }
@@ -318,9 +313,7 @@ gboolean GtkWindowHost::on_configure_event(GtkWidget*, GdkEventConfigure*, gpoin
 gboolean GtkWindowHost::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowHost*>(data);
   try {
-    if (self->reporter_->alive && self->reporter_->callbacks.on_event &&
-        self->reporter_->callbacks.on_event(window_event::CloseRequested{}))
-      return TRUE;  // a listener holds the window open
+    if (self->reporter_->report(window_event::CloseRequested{})) return TRUE;  // a listener holds the window open
   } catch (...) {
   }
   return FALSE;  // GTK destroys the window
