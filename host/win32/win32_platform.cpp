@@ -59,8 +59,8 @@ class Win32Platform final : public Platform {
 
   std::optional<std::filesystem::path> user_data_dir() const override {
     PWSTR folder = nullptr;
-    // Not verified: a folder redirected somewhere that does not exist yet
-    // is still the user's, and is created with its parents.
+    // Unverified on purpose: a folder redirected to a place that does not
+    // exist yet is still the user's, and is made with its parents.
     HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder);
     std::optional<std::filesystem::path> path;
     if (SUCCEEDED(result) && folder != nullptr && *folder != L'\0') path = std::filesystem::path(folder);

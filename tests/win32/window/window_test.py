@@ -77,6 +77,7 @@ class Test:
         finally:
             if probe.poll() is None:
                 probe.kill()
+        check(os.path.exists(err), f"the probe started nothing: {lines}")
         with open(err, encoding="utf-8", errors="replace") as f:
             stderr = f.read()
         return lines, stderr
@@ -120,7 +121,10 @@ def check_window(test, client):
     # The desktop gets the window's icon from Wine, scaled; the image's
     # transparent surround and soft edges must survive as alpha.
     icons = seen.get("icons", [])
-    check(icons, "the window gives the desktop no icon")
+    sizes = [(width, height) for width, height, _ in icons]
+    # 500 x 500 is the window icon's own size: the program file's icons,
+    # which Wine shows when a window sets none, are 256 x 256 at most.
+    check((500, 500) in sizes, f"the window's icon is not among the desktop's icons {sizes}")
     for width, height, pixels in icons:
         alphas = [p >> 24 for p in pixels]
         transparent = sum(a == 0 for a in alphas)
@@ -309,6 +313,9 @@ def main():
     parser.add_argument("--stub", default=None, help="the recording loader, when the build has one")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
+    for name in ["work", "exe", "loader", "probe", "fakebin", "prefix", "display", "stub"]:
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     try:
         CASES[args.case](Test(args))
     except Failure as failure:
