@@ -16,6 +16,7 @@
 #include "host/gtk/sandbox_problem_view.hpp"
 #include "host/gtk/spelling.hpp"
 #include "host/gtk/uri_scheme.hpp"
+#include "host/page_text.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"
 
@@ -27,8 +28,6 @@ namespace {
 // run in the main world of their frame and cannot reach it.
 constexpr const char* kBridgeWorld = "qovra-bridge";
 constexpr const char* kMessageHandler = "ipc";
-constexpr std::string_view kLeftMouseDown = "__WEBVIEW_LEFT_MOUSE_DOWN__";
-constexpr std::string_view kMouseMove = "__WEBVIEW_MOUSE_MOVE__";
 
 void add_top_frame_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
   std::string text = main_view_only(source);
@@ -422,12 +421,22 @@ void GtkWindowHost::handle_page_text(JSCValue* value) noexcept {
     gsize length = 0;
     const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes.get(), &length));
     std::string_view message(chars != nullptr ? chars : "", length);
-    // The two mouse notices are the host's own and never reach the bridge.
-    if (message == kLeftMouseDown || message == kMouseMove) {
-      if (web_view_ != nullptr)
-        on_border_notice(GTK_WINDOW(window_.get()), GTK_WIDGET(web_view_), message == kLeftMouseDown);
-    } else if (reporter_->alive && reporter_->callbacks.on_message) {
-      reporter_->callbacks.on_message(message);
+    switch (classify_page_text(message, max_message_bytes_)) {
+      case PageTextKind::LeftMouseDown:
+      case PageTextKind::MouseMove:
+        if (web_view_ != nullptr)
+          on_border_notice(GTK_WINDOW(window_.get()), GTK_WIDGET(web_view_),
+                           message == kLeftMouseDownText);
+        break;
+      case PageTextKind::OverLimit:
+        // The forwarder keeps such texts back; one that came all the same
+        // is refused alike.
+        if (reporter_->alive && reporter_->callbacks.on_over_limit)
+          reporter_->callbacks.on_over_limit(message.size());
+        break;
+      case PageTextKind::Bridge:
+        if (reporter_->alive && reporter_->callbacks.on_message) reporter_->callbacks.on_message(message);
+        break;
     }
   } catch (...) {
   }
