@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "host/platform.hpp"
+#include "host/win32/com/hresult.hpp"
 #include "host/win32/dpi.hpp"
 #include "host/win32/shell_opener.hpp"
 #include "host/win32/system_error.hpp"
@@ -71,7 +72,7 @@ class Win32Platform final : public Platform {
   Result<void> create_event_loop(const std::string&, const std::string&) override {
     win32::make_process_dpi_aware();
     if (HRESULT result = ole_.initialize(); FAILED(result))
-      return Unexpected(win32::hresult_failure("OLE cannot be initialized on the UI thread", result));
+      return Unexpected(win32::hresult_error("OLE cannot be initialized on the UI thread", result));
     auto dispatcher = win32::MessageWindowDispatcher::create();
     if (!dispatcher) return Unexpected(std::move(dispatcher).error());
     dispatcher_ = std::move(*dispatcher);
