@@ -1,7 +1,7 @@
 #include "host/win32/monitors.hpp"
 
 #include "host/win32/dpi.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/com/utf16.hpp"
 
 namespace qovra::win32 {
 
@@ -12,7 +12,7 @@ std::optional<Monitor> monitor_record(HMONITOR monitor) {
   if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
   const RECT& area = info.rcMonitor;
   Monitor record;
-  record.name = to_utf8(info.szDevice);
+  record.name = utf16_to_utf8(info.szDevice);
   record.size = {static_cast<std::uint32_t>(area.right - area.left), static_cast<std::uint32_t>(area.bottom - area.top)};
   record.position = {area.left, area.top};
   record.scale_factor = scale_of(monitor_dpi(monitor));

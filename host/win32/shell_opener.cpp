@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/win32/system_error.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/com/utf16.hpp"
 
 namespace qovra::win32 {
 
@@ -82,7 +82,7 @@ std::optional<std::wstring> find_program(const std::wstring& name) {
 }
 
 Result<void> start_program(const std::string& program, const std::wstring& argument) {
-  auto found = find_program(to_wide(program));
+  auto found = find_program(utf8_to_utf16(program));
   if (!found) return Unexpected(os_error(ERROR_FILE_NOT_FOUND));
   std::wstring command_line = quote_argument(*found) + L" " + quote_argument(argument);
   STARTUPINFOW startup{};
@@ -119,7 +119,7 @@ std::wstring quote_argument(const std::wstring& argument) {
 
 Result<void> Win32ShellOpener::open(const std::string& path, const std::optional<std::string>& program) {
   ShellApartment apartment;
-  std::wstring wide = to_wide(path);
+  std::wstring wide = utf8_to_utf16(path);
   if (program) return start_program(*program, wide);
   std::wstring item = L"\"" + wide + L"\"";
   SetLastError(ERROR_SUCCESS);

@@ -1,8 +1,6 @@
 #include "host/win32/system_error.hpp"
 
-#include <cstdio>
-
-#include "host/win32/wide_text.hpp"
+#include "host/win32/com/utf16.hpp"
 
 namespace qovra::win32 {
 
@@ -15,17 +13,11 @@ std::string system_message(DWORD code) {
   if (buffer != nullptr) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
   if (text.empty()) return "unknown error " + std::to_string(code);
-  return to_utf8(text);
+  return utf16_to_utf8(text);
 }
 
 Error os_error(DWORD code) { return Error(system_message(code) + " (os error " + std::to_string(code) + ")"); }
 
 Error win32_failure(std::string what, DWORD code) { return Error(std::move(what), os_error(code)); }
-
-Error hresult_failure(std::string what, HRESULT result) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(result));
-  return Error(std::move(what), Error(std::string(hex) + " " + system_message(static_cast<DWORD>(result))));
-}
 
 }  // namespace qovra::win32

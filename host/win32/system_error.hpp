@@ -1,5 +1,5 @@
 #pragma once
-// Win32 and COM failures as Error values, with the system's own text. The
+// Win32 failures as Error values, with the system's own text. The
 // one place where an error code becomes an Error.
 
 #include <windows.h>
@@ -17,9 +17,8 @@ std::string system_message(DWORD code);
 // "<system text> (os error <code>)", the form every opener failure takes.
 Error os_error(DWORD code);
 
-// `what` failed because of `code` (a Win32 error).
+// `what` failed because of `code` (a Win32 error). HRESULTs have their
+// own (com/hresult.hpp).
 Error win32_failure(std::string what, DWORD code);
-// `what` failed with `result` (an HRESULT), shown in hex with its text.
-Error hresult_failure(std::string what, HRESULT result);
 
 }  // namespace qovra::win32

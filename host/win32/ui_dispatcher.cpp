@@ -37,50 +37,22 @@ MessageWindowDispatcher::~MessageWindowDispatcher() {
 }
 
 bool MessageWindowDispatcher::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return false;
-  tasks_.push_back(std::move(task));
-  // One wake-up per batch: the queue of tasks keeps the order, and the
-  // thread's message queue cannot fill up with them.
-  if (!wake_posted_) wake_posted_ = PostMessageW(window_.get(), kWake, 0, 0) != FALSE;
+  TaskQueue::Pushed pushed = tasks_.push(std::move(task));
+  if (pushed == TaskQueue::Pushed::Refused) return false;
+  // One wake-up per batch, so the thread's message queue cannot fill up.
+  if (pushed == TaskQueue::Pushed::WakeLoop && !PostMessageW(window_.get(), kWake, 0, 0)) tasks_.wake_failed();
   return true;
 }
 
 bool MessageWindowDispatcher::is_ui_thread() const { return GetCurrentThreadId() == thread_id_; }
 
-void MessageWindowDispatcher::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  tasks_.clear();
-}
-
-void MessageWindowDispatcher::run_queued() noexcept {
-  // Tasks posted while these run wait for the next wake-up, so window
-  // messages are not starved by a busy worker.
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(tasks_);
-    wake_posted_ = false;
-  }
-  for (auto& task : batch) {
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return;
-    }
-    try {
-      task();
-    } catch (...) {
-      // A failing task must not take the loop down.
-    }
-  }
-}
+void MessageWindowDispatcher::close() { tasks_.close(); }
 
 LRESULT CALLBACK MessageWindowDispatcher::window_proc(HWND window, UINT message, WPARAM wparam,
                                                       LPARAM lparam) noexcept {
   if (message == kWake) {
     if (auto* self = reinterpret_cast<MessageWindowDispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-      self->run_queued();
+      self->tasks_.run_queued();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -7,11 +7,11 @@
 
 #include <windows.h>
 
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 
 #include "base/error.hpp"
+#include "host/task_queue.hpp"
 #include "host/ui_dispatcher.hpp"
 #include "host/win32/unique_hwnd.hpp"
 
@@ -38,15 +38,11 @@ class MessageWindowDispatcher final : public UiDispatcher {
 
  private:
   MessageWindowDispatcher();
-  void run_queued() noexcept;
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
   const DWORD thread_id_;
   UniqueHwnd window_;
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool wake_posted_ = false;
-  bool closed_ = false;
+  TaskQueue tasks_;
 };
 
 }  // namespace qovra::win32

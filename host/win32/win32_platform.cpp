@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "host/platform.hpp"
+#include "host/win32/com/hresult.hpp"
 #include "host/win32/dpi.hpp"
 #include "host/win32/shell_opener.hpp"
 #include "host/win32/system_error.hpp"
@@ -59,8 +60,8 @@ class Win32Platform final : public Platform {
 
   std::optional<std::filesystem::path> user_data_dir() const override {
     PWSTR folder = nullptr;
-    // Not verified: a folder redirected somewhere that does not exist yet
-    // is still the user's, and is created with its parents.
+    // Unverified on purpose: a folder redirected to a place that does not
+    // exist yet is still the user's, and is made with its parents.
     HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder);
     std::optional<std::filesystem::path> path;
     if (SUCCEEDED(result) && folder != nullptr && *folder != L'\0') path = std::filesystem::path(folder);
@@ -71,7 +72,7 @@ class Win32Platform final : public Platform {
   Result<void> create_event_loop(const std::string&, const std::string&) override {
     win32::make_process_dpi_aware();
     if (HRESULT result = ole_.initialize(); FAILED(result))
-      return Unexpected(win32::hresult_failure("OLE cannot be initialized on the UI thread", result));
+      return Unexpected(win32::hresult_error("OLE cannot be initialized on the UI thread", result));
     auto dispatcher = win32::MessageWindowDispatcher::create();
     if (!dispatcher) return Unexpected(std::move(dispatcher).error());
     dispatcher_ = std::move(*dispatcher);

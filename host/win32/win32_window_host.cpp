@@ -4,7 +4,7 @@
 #include "host/win32/dpi.hpp"
 #include "host/win32/frame_theme.hpp"
 #include "host/win32/system_error.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/com/utf16.hpp"
 #include "host/win32/window_class.hpp"
 #include "host/win32/window_placement.hpp"
 
@@ -40,7 +40,16 @@ Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCal
 Result<std::unique_ptr<Win32WindowHost>> Win32WindowHost::create(const WindowDescription& description,
                                                                  WindowCallbacks callbacks, UiDispatcher& ui) {
   std::unique_ptr<Win32WindowHost> host(new Win32WindowHost(description, std::move(callbacks), ui));
-  if (auto built = host->build(description); !built) {
+  auto built = host->build(description);
+  host->building_ = false;
+  if (host->destroyed_while_building_) {
+    // The user closed the window while its web view was starting: not a
+    // failure, but the end of the program's only window, told once the
+    // caller holds it.
+    post_report(ui, host->reporter_, window_event::Destroyed{});
+    return host;
+  }
+  if (!built) {
     // The callbacks never hear of a window that never was.
     host->reporter_->alive = false;
     return Unexpected(std::move(built).error());
@@ -57,7 +66,7 @@ Win32WindowHost::~Win32WindowHost() {
 Result<void> Win32WindowHost::build(const WindowDescription& description) {
   const WindowSettings& s = description.settings;
   WindowStyles styles = styles_for(s);
-  std::wstring title = to_wide(s.title);
+  std::wstring title = utf8_to_utf16(s.title);
   HWND window = CreateWindowExW(styles.ex_style, kWindowClassName, title.c_str(), styles.style, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), this);
@@ -94,6 +103,9 @@ WebViewEvents Win32WindowHost::web_view_events() {
   auto* reporter = reporter_.get();
   events.on_message = [reporter](std::string_view text) {
     if (reporter->alive && reporter->callbacks.on_message) reporter->callbacks.on_message(text);
+  };
+  events.on_mouse_notice = [this](bool left_button_down) {
+    if (window_ != nullptr) on_border_notice(window_, settings_, left_button_down);
   };
   events.on_over_limit = [reporter](std::size_t bytes) {
     if (reporter->alive && reporter->callbacks.on_over_limit) reporter->callbacks.on_over_limit(bytes);
@@ -152,6 +164,10 @@ void Win32WindowHost::focus_changed(bool focused) {
 void Win32WindowHost::destroyed() {
   // The web view ends before its window; nothing is evaluated in it now.
   if (web_view_ != nullptr) web_view_->close();
+  if (building_) {
+    destroyed_while_building_ = reporter_->alive;
+    return;
+  }
   reporter_->report(window_event::Destroyed{});
   reporter_->alive = false;
 }

@@ -61,6 +61,10 @@ class Win32WindowHost final : public WindowHost {
   std::optional<PhysicalSize> last_size_;
   std::optional<PhysicalPosition> last_position_;
   bool focused_ = false;
+  // Until create() returns: the window's destruction is told afterwards,
+  // once the caller knows the window.
+  bool building_ = true;
+  bool destroyed_while_building_ = false;
 };
 
 }  // namespace qovra::win32

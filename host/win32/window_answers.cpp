@@ -2,7 +2,7 @@
 
 #include "host/win32/dpi.hpp"
 #include "host/win32/monitors.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/com/utf16.hpp"
 #include "host/win32/win32_window_host.hpp"
 
 namespace qovra::win32 {
@@ -13,7 +13,7 @@ std::string window_title(HWND window) {
   int length = GetWindowTextLengthW(window);
   std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
   title.resize(static_cast<std::size_t>(GetWindowTextW(window, title.data(), length + 1)));
-  return to_utf8(title);
+  return utf16_to_utf8(title);
 }
 
 bool fullscreen(HWND window) {

@@ -5,7 +5,7 @@
 #   fixture.sh make-prefix DIR DPI | end-prefix DIR
 set -euo pipefail
 action=$1
-dir=$2
+dir=$(realpath -m "$2")
 
 case "$action" in
   start-display)
@@ -16,9 +16,11 @@ case "$action" in
     # runs its start-up command once it manages the screen: each is waited
     # for by reading a pipe, bounded by read's time-out.
     mkfifo "$dir/xvfb.fifo" "$dir/openbox.fifo"
-    setsid Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$dir/xvfb.fifo" >"$dir/xvfb.log" 2>&1 </dev/null &
+    # Opened both ways, so that no open blocks and read's time-out holds.
+    exec 4<>"$dir/xvfb.fifo" 5<>"$dir/openbox.fifo"
+    setsid Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$dir/xvfb.fifo" 4>&- 5>&- >"$dir/xvfb.log" 2>&1 </dev/null &
     echo $! >"$dir/xvfb.pid"
-    if ! read -r -t 30 number <"$dir/xvfb.fifo"; then
+    if ! read -r -t 30 -u 4 number; then
       echo "Xvfb named no display" >&2
       cat "$dir/xvfb.log" >&2
       exit 1
@@ -26,9 +28,9 @@ case "$action" in
     display=":$number"
     echo "$display" >"$dir/display"
     DISPLAY=$display setsid openbox --sm-disable --startup "sh -c 'echo up >$dir/openbox.fifo'" \
-      >"$dir/openbox.log" 2>&1 </dev/null &
+      4>&- 5>&- >"$dir/openbox.log" 2>&1 </dev/null &
     echo $! >"$dir/openbox.pid"
-    if ! read -r -t 30 _ <"$dir/openbox.fifo"; then
+    if ! read -r -t 30 -u 5 _; then
       echo "openbox did not start" >&2
       cat "$dir/openbox.log" >&2
       exit 1

@@ -9,6 +9,11 @@
 //                      (Wine answers no WM_GETICON from another process,
 //                      so the icon is read where the desktop reads it)
 //          hold        until the test writes a line (it looks meanwhile)
+//          active      the window is the foreground window (the desktop
+//                      activates a new window in its own time)
+//          ready       the web view is made (the recording loader's log says so)
+//          ask N JSON  posts JSON as the page would, through the recording
+//                      loader, and prints the reply script for callback N
 //          box         the text of the program's message box, then OK
 //          sysclose    the close command the desktop's close becomes
 //          exit        the program's exit code
@@ -21,20 +26,24 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/win32/shell_opener.hpp"
+#include "send/stub_client.hpp"
 #include "host/win32/system_error.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/com/utf16.hpp"
 
 namespace {
 
-using qovra::win32::to_utf8;
-using qovra::win32::to_wide;
+using qovra::win32::utf16_to_utf8;
+using qovra::win32::utf8_to_utf16;
 
 std::string json_string(const std::string& text) {
   std::string out = "\"";
@@ -86,6 +95,24 @@ HWND find_window(DWORD pid, const wchar_t* class_name) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// The recording loader's window in the program `pid`: other tests' programs
+// may run in the same prefix.
+HWND stub_window(DWORD pid) {
+  for (HWND window = nullptr;;) {
+    window = FindWindowExW(HWND_MESSAGE, window, L"QovraWebView2Stub", nullptr);
+    if (window == nullptr) return nullptr;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == pid) return window;
+  }
+}
+
+std::string log_path() {
+  const char* log = std::getenv("QOVRA_WV2_LOG");
+  if (log == nullptr) give_up("QOVRA_WV2_LOG is not set");
+  return qovra::wv2::client::windows_path(log);
 }
 
 class Program {
@@ -143,6 +170,9 @@ class Program {
     return static_cast<int>(code);
   }
 
+  DWORD pid() const { return process_.dwProcessId; }
+  std::chrono::milliseconds left() const { return std::chrono::milliseconds(remaining()); }
+
   void kill() const {
     if (!exited()) TerminateProcess(process_.hProcess, 99);
   }
@@ -152,6 +182,26 @@ class Program {
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
 };
+
+std::string monitor_facts() {
+  std::string out;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        MONITORINFOEXW info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(monitor, &info);
+        const RECT& r = info.rcMonitor;
+        auto* out = reinterpret_cast<std::string*>(data);
+        *out += std::string(out->empty() ? "" : ",") + "{\"name\":" + json_string(utf16_to_utf8(info.szDevice)) +
+                ",\"rect\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) + "]" +
+                ",\"primary\":" + ((info.dwFlags & MONITORINFOF_PRIMARY) != 0 ? "true" : "false") + "}";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return "[" + out + "]";
+}
 
 std::string window_facts(HWND window) {
   wchar_t title[256] = {};
@@ -167,7 +217,7 @@ std::string window_facts(HWND window) {
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-  return "{\"title\":" + json_string(to_utf8(title)) + ",\"class\":" + json_string(to_utf8(class_name)) +
+  return "{\"title\":" + json_string(utf16_to_utf8(title)) + ",\"class\":" + json_string(utf16_to_utf8(class_name)) +
          ",\"classStyle\":" + std::to_string(GetClassLongPtrW(window, GCL_STYLE)) +
          ",\"classIcon\":" + (info.hIcon != nullptr ? "true" : "false") +
          ",\"classCursor\":" + (info.hCursor != nullptr ? "true" : "false") +
@@ -178,7 +228,9 @@ std::string window_facts(HWND window) {
          ",\"clientOrigin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "]" +
          ",\"caption\":" + ((style & WS_CAPTION) == WS_CAPTION ? "true" : "false") +
          ",\"sizing\":" + ((style & WS_THICKFRAME) != 0 ? "true" : "false") +
-         ",\"dpi\":" + std::to_string(GetDpiForWindow(window)) + "}";
+         ",\"dpi\":" + std::to_string(GetDpiForWindow(window)) +
+         ",\"foreground\":" + (GetForegroundWindow() == window ? "true" : "false") +
+         ",\"monitors\":" + monitor_facts() + "}";
 }
 
 std::string dialog_text(HWND box) {
@@ -192,12 +244,30 @@ std::string dialog_text(HWND box) {
           wchar_t buffer[1024] = {};
           GetWindowTextW(child, buffer, 1024);
           auto* out = reinterpret_cast<std::string*>(data);
-          if (*buffer != L'\0') *out += (out->empty() ? "" : "\n") + to_utf8(buffer);
+          if (*buffer != L'\0') *out += (out->empty() ? "" : "\n") + utf16_to_utf8(buffer);
         }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&text));
   return text;
+}
+
+// The first ExecuteScript line from line `skip` on that calls back `callback`
+// or its error callback, within the program's time.
+std::optional<std::string> wait_for_reply(const std::string& log, int callback, std::size_t skip, const Program& program) {
+  const std::string success = "window[\\\"_" + std::to_string(callback) + "\\\"](";
+  const std::string error = "window[\\\"_" + std::to_string(callback + 1) + "\\\"](";
+  for (;;) {
+    std::size_t n = 0;
+    std::ifstream in(log, std::ios::binary);
+    for (std::string line; std::getline(in, line); ++n)
+      if (n >= skip && line.find("\"call\":\"ExecuteScript\"") != std::string::npos &&
+          (line.find(success) != std::string::npos || line.find(error) != std::string::npos))
+        return line;
+    if (program.remaining() == 0 || program.exited()) return std::nullopt;
+    // Each round waits on the process: its end is the other way out.
+    program.exited(std::min<DWORD>(program.remaining(), 20));
+  }
 }
 
 int launch(const std::vector<std::wstring>& args) {
@@ -213,11 +283,32 @@ int launch(const std::vector<std::wstring>& args) {
     } else if (step == L"hold") {
       char line[16];
       if (std::fgets(line, sizeof line, stdin) == nullptr) give_up("the test went away");
+    } else if (step == L"active") {
+      while (GetForegroundWindow() != program.main_window()) {
+        if (program.remaining() == 0 || program.exited()) give_up("the window was never activated");
+        program.exited(std::min<DWORD>(program.remaining(), 20));
+      }
+    } else if (step == L"ready") {
+      if (!qovra::wv2::client::wait_for_line(log_path(), "\"call\":\"add_LostFocus\"", 0, program.left()))
+        give_up("the web view was not made in time");
+    } else if (step == L"ask" && i + 2 < args.size()) {
+      std::string callback = utf16_to_utf8(args[++i]);
+      std::string message = utf16_to_utf8(args[++i]);
+      std::string command = "{\"cmd\":\"message\",\"text\":" + json_string(message) + "}";
+      std::string log = log_path();
+      std::size_t before = qovra::wv2::client::count_lines(log);
+      HWND stub = stub_window(program.pid());
+      if (stub == nullptr || !qovra::wv2::client::send_command(stub, command)) give_up("the page's message was not taken");
+      // The reply script names the callback it settles: N, or N + 1 for an
+      // error.
+      auto line = wait_for_reply(log, std::stoi(callback), before, program);
+      if (!line) give_up("no reply for callback " + callback);
+      emit("{\"reply\":" + callback + ",\"line\":" + *line + "}");
     } else if (step == L"box") {
       HWND box = program.wait_for(L"#32770");
       wchar_t title[256] = {};
       GetWindowTextW(box, title, 256);
-      emit("{\"box\":{\"title\":" + json_string(to_utf8(title)) + ",\"text\":" + json_string(dialog_text(box)) + "}}");
+      emit("{\"box\":{\"title\":" + json_string(utf16_to_utf8(title)) + ",\"text\":" + json_string(dialog_text(box)) + "}}");
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     } else if (step == L"sysclose") {
       // What Wine turns the desktop's WM_DELETE_WINDOW into.
@@ -226,7 +317,7 @@ int launch(const std::vector<std::wstring>& args) {
       emit("{\"exit\":" + std::to_string(program.exit_code()) + "}");
     } else {
       program.kill();
-      give_up("unknown step " + to_utf8(step));
+      give_up("unknown step " + utf16_to_utf8(step));
     }
   }
   program.kill();
@@ -236,9 +327,9 @@ int launch(const std::vector<std::wstring>& args) {
 int open(const std::vector<std::wstring>& args) {
   if (args.size() < 2) give_up("usage: probe open <address> [<program>]");
   std::optional<std::string> program;
-  if (args.size() > 2) program = to_utf8(args[2]);
+  if (args.size() > 2) program = utf16_to_utf8(args[2]);
   qovra::win32::Win32ShellOpener opener;
-  auto opened = opener.open(to_utf8(args[1]), program);
+  auto opened = opener.open(utf16_to_utf8(args[1]), program);
   emit("{\"opened\":" + std::string(opened ? "true" : "false") +
        ",\"error\":" + (opened ? std::string("null") : json_string(opened.error().describe())) +
        ",\"notFoundText\":" + json_string(qovra::win32::os_error(ERROR_FILE_NOT_FOUND).text()) + "}");

@@ -61,6 +61,7 @@ class Test:
         """Runs the probe's steps; returns its lines and the program's stderr."""
         exe = self.program(loader if loader is not None else self.args.stub)
         err = os.path.join(self.folder, "stderr.txt")
+        self.env["QOVRA_WV2_LOG"] = os.path.join(self.folder, "runtime.jsonl")
         probe = subprocess.Popen(["wine", self.args.probe, "launch", windows_path(exe), windows_path(err),
                                   str(timeout), *steps],
                                  env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -77,6 +78,7 @@ class Test:
         finally:
             if probe.poll() is None:
                 probe.kill()
+        check(os.path.exists(err), f"the probe started nothing: {lines}")
         with open(err, encoding="utf-8", errors="replace") as f:
             stderr = f.read()
         return lines, stderr
@@ -120,7 +122,10 @@ def check_window(test, client):
     # The desktop gets the window's icon from Wine, scaled; the image's
     # transparent surround and soft edges must survive as alpha.
     icons = seen.get("icons", [])
-    check(icons, "the window gives the desktop no icon")
+    sizes = [(width, height) for width, height, _ in icons]
+    # 500 x 500 is the window icon's own size: the program file's icons,
+    # which Wine shows when a window sets none, are 256 x 256 at most.
+    check((500, 500) in sizes, f"the window's icon is not among the desktop's icons {sizes}")
     for width, height, pixels in icons:
         alphas = [p >> 24 for p in pixels]
         transparent = sum(a == 0 for a in alphas)
@@ -297,9 +302,100 @@ def shell_open_reaches_the_desktop(test):
     check(not result["opened"] and result["error"] == result["notFoundText"], f"firefox: {result}")
 
 
+def bridge_call(callback, module, message):
+    """A bridge call as the page's invoke function posts it."""
+    return [str(callback), json.dumps({"cmd": "host", "__hostModule": module, "callback": callback,
+                                       "error": callback + 1, "message": message})]
+
+
+def settled(lines, callback):
+    """(True, value) or (False, error) from the reply script for `callback`."""
+    script = next(line["line"]["script"] for line in lines if line.get("reply") == callback)
+    for outcome, n in [(True, callback), (False, callback + 1)]:
+        call = f'window["_{n}"]('
+        if script.count(call) == 1 and f'if (window["_{n}"])' in script:
+            argument = script.split(call, 1)[1].rsplit(")\n    } else {", 1)[0]
+            return outcome, json.loads(argument)
+    raise Failure(f"reply for {callback} settles neither callback: {script!r}")
+
+
+QUERIES = ["scaleFactor", "innerPosition", "outerPosition", "innerSize", "outerSize", "isFullscreen", "isMinimized",
+           "isMaximized", "isFocused", "isDecorated", "isResizable", "isMaximizable", "isMinimizable", "isClosable",
+           "isVisible", "title", "currentMonitor", "primaryMonitor", "availableMonitors", "theme"]
+
+
+def window_queries_answer_what_the_window_system_reports(test):
+    steps = ["ready", "active", "facts"]
+    for i, query in enumerate(QUERIES):
+        steps += ["ask", *bridge_call(100 + 2 * i, "Window", {"cmd": "manage", "data": {"cmd": {"type": query}}})]
+    # The label of the calling window names the same window.
+    steps += ["ask", *bridge_call(200, "Window", {"cmd": "manage", "data": {"label": "main", "cmd": {"type": "title"}}})]
+    steps += ["facts", "sysclose", "exit"]
+    lines, stderr = test.launch(steps)
+    facts = [line["facts"] for line in lines if "facts" in line]
+    check(facts[0] == facts[1],
+          f"the window changed while it was asked: {facts}")
+    f = facts[0]
+    monitors = [{"name": m["name"], "size": {"width": m["rect"][2], "height": m["rect"][3]},
+                 "position": {"x": m["rect"][0], "y": m["rect"][1]}, "scaleFactor": f["dpi"] / 96}
+                for m in f["monitors"]]
+    primary = [m for m, raw in zip(monitors, f["monitors"]) if raw["primary"]]
+    check(len(monitors) == 1 and primary, f"Wine under Xvfb has one primary monitor: {f['monitors']}")
+    expected = {
+        "scaleFactor": f["dpi"] / 96,
+        "innerPosition": {"x": f["clientOrigin"][0], "y": f["clientOrigin"][1]},
+        "outerPosition": {"x": f["outer"][0], "y": f["outer"][1]},
+        "innerSize": {"width": f["client"][0], "height": f["client"][1]},
+        "outerSize": {"width": f["outer"][2], "height": f["outer"][3]},
+        "isFullscreen": False, "isMinimized": False, "isMaximized": False, "isFocused": True,
+        "isDecorated": True, "isResizable": True, "isMaximizable": True, "isMinimizable": True, "isClosable": True,
+        "isVisible": True, "title": f["title"], "currentMonitor": monitors[0], "primaryMonitor": primary[0],
+        "availableMonitors": monitors, "theme": "light",
+    }
+    for i, query in enumerate(QUERIES):
+        ok, answer = settled(lines, 100 + 2 * i)
+        check(ok, f"{query} rejected: {answer}")
+        check(answer == expected[query], f"{query}: {answer!r} but the window system says {expected[query]!r}")
+    check(settled(lines, 200) == (True, "QovraChat"), f"title by label: {settled(lines, 200)}")
+    # Key order and number forms are the reply's own: 1.5 as 1.5, 1 as 1.0.
+    script = next(line["line"]["script"] for line in lines if line.get("reply") == 100)
+    check(f'window["_100"]({f["dpi"] / 96!r})' in script, f"scale factor written as {script!r}")
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
+PATTERN = r"^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+"
+
+
+def shell_open_through_the_bridge(test):
+    log = OpenLog(test)
+    steps = ["ready"]
+    steps += ["ask", *bridge_call(300, "Shell", {"cmd": "open", "path": "javascript:ab"})]
+    steps += ["ask", *bridge_call(302, "Shell", {"cmd": "open", "path": "tel:12"})]
+    steps += ["ask", *bridge_call(304, "Shell", {"cmd": "open", "path": "https://ab/c"})]
+    steps += ["hold", "sysclose", "exit"]
+    seen = {}
+
+    def on_line(line):
+        if line.get("reply") == 304:
+            # The allowed address is the first and only one the desktop gets.
+            seen["first"] = log.next_line()
+            test.release()
+
+    lines, stderr = test.launch(steps, on_line=on_line)
+    check(settled(lines, 300) == (False, "shell error: failed to open: Scoped command argument at position 0 was "
+                                         "found, but failed regex validation " + PATTERN), f"refused: {settled(lines, 300)}")
+    ok, error = settled(lines, 302)
+    check(not ok and error.startswith("shell error: failed to open: Scoped shell IO error: ")
+          and error.endswith(" (os error 2)"), f"tel: {error!r}")
+    check(settled(lines, 304) == (True, None), f"https: {settled(lines, 304)}")
+    check(seen.get("first") == "xdg-open https://ab/c", f"the desktop got {seen.get('first')!r} first")
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
 CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
                                   startup_failure_exits_101, profile_folder_created_with_parents,
-                                  no_runtime_exits_101, shell_open_reaches_the_desktop]}
+                                  no_runtime_exits_101, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
+                                  window_queries_answer_what_the_window_system_reports]}
 
 
 def main():
@@ -309,6 +405,9 @@ def main():
     parser.add_argument("--stub", default=None, help="the recording loader, when the build has one")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
+    for name in ["work", "exe", "loader", "probe", "fakebin", "prefix", "display", "stub"]:
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     try:
         CASES[args.case](Test(args))
     except Failure as failure:
