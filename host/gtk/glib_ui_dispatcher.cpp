@@ -23,7 +23,9 @@ GlibUiDispatcher::GlibUiDispatcher() : source_(g_source_new(&queue_source_funcs,
 gboolean GlibUiDispatcher::on_ready(gpointer data) noexcept {
   auto* self = static_cast<GlibUiDispatcher*>(data);
   g_source_set_ready_time(self->source_, -1);
-  self->run_queued();
+  // Replies finished by the workers meanwhile reach each page together.
+  ScriptBatch scripts;
+  self->tasks_.run_queued();
   return G_SOURCE_CONTINUE;
 }
 
@@ -34,44 +36,13 @@ GlibUiDispatcher::~GlibUiDispatcher() {
 }
 
 bool GlibUiDispatcher::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    if (closed_) return false;
-    tasks_.push_back(std::move(task));
-  }
+  TaskQueue::Pushed pushed = tasks_.push(std::move(task));
+  if (pushed == TaskQueue::Pushed::Refused) return false;
   // Thread-safe, and wakes the context when it sleeps in poll.
-  g_source_set_ready_time(source_, 0);
+  if (pushed == TaskQueue::Pushed::WakeLoop) g_source_set_ready_time(source_, 0);
   return true;
 }
 
-void GlibUiDispatcher::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  tasks_.clear();
-}
-
-void GlibUiDispatcher::run_queued() noexcept {
-  // Tasks posted while these run wait for the next dispatch, so window
-  // events are not starved by a busy worker.
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(tasks_);
-  }
-  // Replies finished by the workers meanwhile reach each page together.
-  ScriptBatch scripts;
-  for (auto& task : batch) {
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return;
-    }
-    try {
-      task();
-    } catch (...) {
-      // A failing task must not take the loop down; its caller learns
-      // nothing, like a script evaluated in a closed page.
-    }
-  }
-}
+void GlibUiDispatcher::close() { tasks_.close(); }
 
 }  // namespace qovra::gtk

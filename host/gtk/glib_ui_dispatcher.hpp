@@ -5,11 +5,10 @@
 
 #include <glib.h>
 
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
+#include "host/task_queue.hpp"
 #include "host/ui_dispatcher.hpp"
 
 namespace qovra::gtk {
@@ -30,12 +29,9 @@ class GlibUiDispatcher final : public UiDispatcher {
 
  private:
   static gboolean on_ready(gpointer self) noexcept;
-  void run_queued() noexcept;
 
   const std::thread::id ui_thread_ = std::this_thread::get_id();
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool closed_ = false;
+  TaskQueue tasks_;
   GSource* source_ = nullptr;
 };
 

@@ -1,0 +1,14 @@
+#!/bin/sh
+# wine_prefix.sh <prefix> [null]
+# Makes a Wine prefix once for the fakes' tests. With "null", windows live in
+# Wine's null display driver: the stub's tests need windows, not a screen.
+set -e
+prefix=$1
+[ -f "$prefix/system.reg" ] && exit 0
+mkdir -p "$prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+wineboot -i
+if [ "$2" = null ]; then
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+fi
+wineserver -w
