@@ -74,7 +74,8 @@ test('an id drawn while its callback is still waiting is drawn again, so each ca
     const draws = [7000001, 7000002, 7000001, 7000003, 7000004]
     window.crypto.getRandomValues = (array) => { array[0] = draws.shift(); return array }
     try {
-      const callbacks = () => Object.getOwnPropertyNames(window).filter((n) => /^_7\d+$/.test(n)).sort()
+      // Only the drawn ids: an earlier test's call may still hold a random one.
+      const callbacks = () => Object.getOwnPropertyNames(window).filter((n) => /^_700000\d$/.test(n)).sort()
       const calls = [window.__HOST_INVOKE__('greet', { name: 'A' }), window.__HOST_INVOKE__('greet', { name: 'B' })]
       const live = callbacks()
       const pending = new Promise((resolve) => setTimeout(() => resolve('still pending'), 5000))
