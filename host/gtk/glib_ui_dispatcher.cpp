@@ -38,6 +38,11 @@ bool GlibUiDispatcher::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (closed_) return false;
     tasks_.push_back(std::move(task));
+    // One wake-up per drain: a task posted before the drain takes the queue
+    // goes with the tasks already there. Each wake-up takes the context's
+    // lock and writes to its wake-up descriptor.
+    if (signalled_) return true;
+    signalled_ = true;
   }
   // Thread-safe, and wakes the context when it sleeps in poll.
   g_source_set_ready_time(source_, 0);
@@ -57,6 +62,7 @@ void GlibUiDispatcher::run_queued() noexcept {
   {
     std::lock_guard lock(mutex_);
     batch.swap(tasks_);
+    signalled_ = false;
   }
   // Replies finished by the workers meanwhile reach each page together.
   ScriptBatch scripts;

@@ -36,6 +36,7 @@ class GlibUiDispatcher final : public UiDispatcher {
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
   bool closed_ = false;
+  bool signalled_ = false;  // the source is ready and the queue not yet taken
   GSource* source_ = nullptr;
 };
 
