@@ -61,7 +61,8 @@ TEST(WorkerPool, LoneTasksAfterABurstAndBetweenSleepsAllRun) {
   for (int i = 0; i < 300; ++i) {
     std::promise<void> done;
     pool.submit([&] { done.set_value(); });
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << "task " << i;
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "task " << i;
   }
 }
 
