@@ -30,6 +30,7 @@ WorkerPool::~WorkerPool() {
     stopping_ = true;
     stop_seen_.store(true, std::memory_order_relaxed);
     for (auto* worker : sleeping_) worker->woken = true;
+    searching_ += sleeping_.size();  // as submit() counts a worker it wakes
     sleeping_.clear();
   }
   for (auto& worker : workers_) worker->wake.notify_one();
