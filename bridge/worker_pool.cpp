@@ -44,8 +44,8 @@ void WorkerPool::start() {
   threads_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     workers_.push_back(std::make_unique<Worker>());
-    ++searching_;
     threads_.emplace_back([this, worker = workers_.back().get()] { work(*worker); });
+    ++searching_;  // only for a thread that exists: it starts awake
   }
 }
 
