@@ -1,8 +1,11 @@
 // The bridge's hot paths: one application call from text to reply script,
-// and the reply script for a large result.
+// the reply script for a large result, and the worker pool's hand-over.
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +97,41 @@ void BM_ParseLargeObject(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseLargeObject)->Unit(benchmark::kMillisecond);
+
+// One task at a time, each waited for, with a pause before each that is
+// longer than a worker looks for more work: a sequential module call's way
+// to a sleeping worker, and the waiting thread's wake-up back.
+void BM_PoolLoneTask(benchmark::State& state) {
+  WorkerPool pool;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    state.ResumeTiming();
+    std::atomic<bool> done = false;
+    pool.submit([&] {
+      done.store(true, std::memory_order_release);
+      done.notify_one();
+    });
+    done.wait(false, std::memory_order_acquire);
+  }
+}
+BENCHMARK(BM_PoolLoneTask)->UseRealTime();
+
+// A burst of 10,000 small tasks, as from one delivery of pipelined calls.
+void BM_PoolBurst(benchmark::State& state) {
+  constexpr int kTasks = 10000;
+  WorkerPool pool;
+  for (auto _ : state) {
+    std::atomic<int> left = kTasks;
+    for (int i = 0; i < kTasks; ++i)
+      pool.submit([&] {
+        if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) left.notify_one();
+      });
+    for (int seen = left.load(); seen != 0; seen = left.load()) left.wait(seen);
+  }
+  state.SetItemsProcessed(state.iterations() * kTasks);
+}
+BENCHMARK(BM_PoolBurst)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qovra
