@@ -83,7 +83,7 @@ Host::~Host() {
   if (window_) DestroyWindow(window_);
   settle();
   OleUninitialize();
-  DeleteFileW(wide(log_).c_str());
+  if (!environment_flag(L"QOVRA_WV2_TRACE")) DeleteFileW(wide(log_).c_str());
 }
 
 HRESULT Host::create(PCWSTR browser_folder, PCWSTR data_folder, ICoreWebView2EnvironmentOptions* options,
@@ -105,9 +105,9 @@ HWND Host::window() {
   return window_;
 }
 
-bool Host::open_view() {
+bool Host::open_view(ICoreWebView2EnvironmentOptions* options, PCWSTR data_folder) {
   bool env_done = false, controller_done = false;
-  if (FAILED(create(nullptr, nullptr, nullptr, environment_done([&](HRESULT hr, ICoreWebView2Environment* e) {
+  if (FAILED(create(nullptr, data_folder, options, environment_done([&](HRESULT hr, ICoreWebView2Environment* e) {
                       environment_ = e;
                       env_done = true;
                       return hr;
