@@ -211,19 +211,28 @@ std::string to_transport_address(std::string_view address, std::string_view tran
          std::string(address.substr(from.size()));
 }
 
-std::string response_header_text(const std::vector<Header>& headers) {
+const SchemeHandler* find_transport_handler(const std::vector<SchemeHandler>& handlers, std::string_view address,
+                                            std::string_view transport) {
+  for (const SchemeHandler& handler : handlers) {
+    if (is_transport_address(address, transport, handler.scheme)) return &handler;
+  }
+  return nullptr;
+}
+
+bool sendable_header_value(std::string_view value) {
   // Printable ASCII (space included) and tab: what an HTTP header value may
   // carry as text.
-  const auto printable = [](std::string_view value) {
-    for (const char c : value) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
-    }
-    return true;
-  };
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+std::string response_header_text(const std::vector<Header>& headers) {
   std::string text;
   for (const Header& header : headers) {
-    if (!printable(header.value)) continue;
+    if (!sendable_header_value(header.value)) continue;
     text += header.name;
     text += ": ";
     text += header.value;

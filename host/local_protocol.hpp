@@ -96,8 +96,15 @@ std::string to_scheme_address(std::string_view address, std::string_view transpo
 std::string to_transport_address(std::string_view address, std::string_view transport,
                                  std::string_view scheme);
 
+// The first handler whose transport form `address` is in, or null: such a
+// request is left to the web view.
+const SchemeHandler* find_transport_handler(const std::vector<SchemeHandler>& handlers, std::string_view address,
+                                            std::string_view transport);
+
+// True for a header value an answer may carry: printable ASCII and tab.
+bool sendable_header_value(std::string_view value);
 // The header text of an answer: one "name: value\n" line per header, in
-// order, leaving out headers whose value is not printable ASCII or tab.
+// order, leaving out headers whose value is not sendable.
 std::string response_header_text(const std::vector<Header>& headers);
 
 }  // namespace qovra

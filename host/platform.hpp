@@ -35,6 +35,9 @@ struct WindowDescription {
   // The web view keeps its whole profile here; none lets the engine choose.
   std::optional<std::filesystem::path> data_folder;
   std::vector<SchemeHandler> schemes;
+  // Custom schemes travel as https (else http) where the web view has no
+  // custom schemes of its own.
+  bool secure_local_scheme = true;
   // Longer texts are kept in the page; on_over_limit hears of them.
   std::size_t max_message_bytes = 0;
 };

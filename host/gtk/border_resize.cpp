@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "host/border_hit.hpp"
+
 namespace qovra::gtk {
 
 namespace {
@@ -11,35 +13,21 @@ namespace {
 constexpr int kResizeBorder = 5;
 
 struct EdgeCursor {
+  BorderEdge border;
   GdkWindowEdge edge;
   const char* cursor;
 };
 
 constexpr std::array<EdgeCursor, 8> kEdgeCursors = {{
-    {GDK_WINDOW_EDGE_WEST, "w-resize"},
-    {GDK_WINDOW_EDGE_EAST, "e-resize"},
-    {GDK_WINDOW_EDGE_NORTH, "n-resize"},
-    {GDK_WINDOW_EDGE_SOUTH, "s-resize"},
-    {GDK_WINDOW_EDGE_NORTH_WEST, "nw-resize"},
-    {GDK_WINDOW_EDGE_NORTH_EAST, "ne-resize"},
-    {GDK_WINDOW_EDGE_SOUTH_WEST, "sw-resize"},
-    {GDK_WINDOW_EDGE_SOUTH_EAST, "se-resize"},
+    {BorderEdge::West, GDK_WINDOW_EDGE_WEST, "w-resize"},
+    {BorderEdge::East, GDK_WINDOW_EDGE_EAST, "e-resize"},
+    {BorderEdge::North, GDK_WINDOW_EDGE_NORTH, "n-resize"},
+    {BorderEdge::South, GDK_WINDOW_EDGE_SOUTH, "s-resize"},
+    {BorderEdge::NorthWest, GDK_WINDOW_EDGE_NORTH_WEST, "nw-resize"},
+    {BorderEdge::NorthEast, GDK_WINDOW_EDGE_NORTH_EAST, "ne-resize"},
+    {BorderEdge::SouthWest, GDK_WINDOW_EDGE_SOUTH_WEST, "sw-resize"},
+    {BorderEdge::SouthEast, GDK_WINDOW_EDGE_SOUTH_EAST, "se-resize"},
 }};
-
-// The border under (x, y), or none for the client area and for a window
-// too narrow or too low to tell its borders apart.
-std::optional<GdkWindowEdge> edge_at(const GdkRectangle& frame, int x, int y) {
-  bool left = x < frame.x + kResizeBorder;
-  bool right = x >= frame.x + frame.width - kResizeBorder;
-  bool top = y < frame.y + kResizeBorder;
-  bool bottom = y >= frame.y + frame.height - kResizeBorder;
-  if ((left && right) || (top && bottom)) return std::nullopt;
-  if (top) return left ? GDK_WINDOW_EDGE_NORTH_WEST : right ? GDK_WINDOW_EDGE_NORTH_EAST : GDK_WINDOW_EDGE_NORTH;
-  if (bottom) return left ? GDK_WINDOW_EDGE_SOUTH_WEST : right ? GDK_WINDOW_EDGE_SOUTH_EAST : GDK_WINDOW_EDGE_SOUTH;
-  if (left) return GDK_WINDOW_EDGE_WEST;
-  if (right) return GDK_WINDOW_EDGE_EAST;
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -53,18 +41,20 @@ void on_border_notice(GtkWindow* window, GtkWidget* surface, bool left_button_do
   gdk_device_get_position(pointer, nullptr, &x, &y);
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk, &frame);
-  auto edge = edge_at(frame, x, y);
-  if (!edge) return;  // the page's own cursor stays
+  auto border = border_edge_at({frame.x, frame.y, frame.x + frame.width, frame.y + frame.height}, x, y,
+                               kResizeBorder);
+  if (!border) return;  // the page's own cursor stays
+  const EdgeCursor* entry = nullptr;
+  for (const auto& candidate : kEdgeCursors)
+    if (candidate.border == *border) entry = &candidate;
 
   if (GdkWindow* surface_window = gtk_widget_get_window(surface)) {
-    for (const auto& entry : kEdgeCursors) {
-      if (entry.edge != *edge) continue;
-      GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdk), entry.cursor);
-      gdk_window_set_cursor(surface_window, cursor);
-      if (cursor != nullptr) g_object_unref(cursor);
-    }
+    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdk), entry->cursor);
+    gdk_window_set_cursor(surface_window, cursor);
+    if (cursor != nullptr) g_object_unref(cursor);
   }
-  if (left_button_down) gtk_window_begin_resize_drag(window, *edge, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+  if (left_button_down)
+    gtk_window_begin_resize_drag(window, entry->edge, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
 }
 
 }  // namespace qovra::gtk

@@ -16,6 +16,7 @@
 #include "host/gtk/sandbox_problem_view.hpp"
 #include "host/gtk/spelling.hpp"
 #include "host/gtk/uri_scheme.hpp"
+#include "host/page_text.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"
 
@@ -27,8 +28,6 @@ namespace {
 // run in the main world of their frame and cannot reach it.
 constexpr const char* kBridgeWorld = "qovra-bridge";
 constexpr const char* kMessageHandler = "ipc";
-constexpr std::string_view kLeftMouseDown = "__WEBVIEW_LEFT_MOUSE_DOWN__";
-constexpr std::string_view kMouseMove = "__WEBVIEW_MOUSE_MOVE__";
 
 void add_top_frame_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
   std::string text = main_view_only(source);
@@ -90,7 +89,7 @@ GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbac
       theme_(theme),
       sandbox_(sandbox),
       start_url_(description.start_url),
-      reporter_(std::make_shared<Reporter>(Reporter{std::move(callbacks)})),
+      reporter_(std::make_shared<WindowReporter>(WindowReporter{std::move(callbacks)})),
       settings_(description.settings),
       max_message_bytes_(description.max_message_bytes),
       scripts_([this](const std::string& script) { evaluate_now(script); }) {}
@@ -265,16 +264,11 @@ void GtkWindowHost::connect_signals() {
   signals_.connect(web_view_, "event", G_CALLBACK(on_event), this);
 }
 
-void GtkWindowHost::report(const WindowEvent& event) {
-  if (reporter_->alive && reporter_->callbacks.on_event) reporter_->callbacks.on_event(event);
-}
+void GtkWindowHost::report(const WindowEvent& event) { reporter_->report(event); }
 
 void GtkWindowHost::post_report(WindowEvent event) {
   // Handled after the engine's callback returns, by the loop.
-  ui_.post([reporter = std::weak_ptr<Reporter>(reporter_), event = std::move(event)] {
-    auto r = reporter.lock();
-    if (r && r->alive && r->callbacks.on_event) r->callbacks.on_event(event);
-  });
+  qovra::post_report(ui_, reporter_, std::move(event));
 }
 
 void GtkWindowHost::evaluate_script(std::string script) { scripts_.evaluate(std::move(script)); }
@@ -319,9 +313,7 @@ gboolean GtkWindowHost::on_configure_event(GtkWidget*, GdkEventConfigure*, gpoin
 gboolean GtkWindowHost::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowHost*>(data);
   try {
-    if (self->reporter_->alive && self->reporter_->callbacks.on_event &&
-        self->reporter_->callbacks.on_event(window_event::CloseRequested{}))
-      return TRUE;  // a listener holds the window open
+    if (self->reporter_->report(window_event::CloseRequested{})) return TRUE;  // a listener holds the window open
   } catch (...) {
   }
   return FALSE;  // GTK destroys the window
@@ -429,12 +421,22 @@ void GtkWindowHost::handle_page_text(JSCValue* value) noexcept {
     gsize length = 0;
     const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes.get(), &length));
     std::string_view message(chars != nullptr ? chars : "", length);
-    // The two mouse notices are the host's own and never reach the bridge.
-    if (message == kLeftMouseDown || message == kMouseMove) {
-      if (web_view_ != nullptr)
-        on_border_notice(GTK_WINDOW(window_.get()), GTK_WIDGET(web_view_), message == kLeftMouseDown);
-    } else if (reporter_->alive && reporter_->callbacks.on_message) {
-      reporter_->callbacks.on_message(message);
+    switch (classify_page_text(message, max_message_bytes_)) {
+      case PageTextKind::LeftMouseDown:
+      case PageTextKind::MouseMove:
+        if (web_view_ != nullptr)
+          on_border_notice(GTK_WINDOW(window_.get()), GTK_WIDGET(web_view_),
+                           message == kLeftMouseDownText);
+        break;
+      case PageTextKind::OverLimit:
+        // The forwarder keeps such texts back; one that came all the same
+        // is refused alike.
+        if (reporter_->alive && reporter_->callbacks.on_over_limit)
+          reporter_->callbacks.on_over_limit(message.size());
+        break;
+      case PageTextKind::Bridge:
+        if (reporter_->alive && reporter_->callbacks.on_message) reporter_->callbacks.on_message(message);
+        break;
     }
   } catch (...) {
   }

@@ -17,6 +17,7 @@
 #include "host/gtk/theme_watch.hpp"
 #include "host/gtk/window_frame.hpp"
 #include "host/permission_store.hpp"
+#include "host/window_reporter.hpp"
 
 namespace qovra::gtk {
 
@@ -46,13 +47,6 @@ class GtkWindowHost final : public WindowHost {
   QueryAnswer answer(WindowQuery query) const override;
 
  private:
-  // What survives the window for work already posted to the loop: posted
-  // focus notices check `alive` before they report.
-  struct Reporter {
-    WindowCallbacks callbacks;
-    bool alive = true;
-  };
-
   GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui,
                 ThemeWatch& theme, SandboxCheck& sandbox);
   Result<void> build(const WindowDescription& description);
@@ -89,7 +83,8 @@ class GtkWindowHost final : public WindowHost {
   // Nothing may start a web process before the page starts: the engine
   // ends the program when the sandbox cannot start one.
   bool page_started_ = false;
-  std::shared_ptr<Reporter> reporter_;
+  // What survives the window for work already posted to the loop.
+  std::shared_ptr<WindowReporter> reporter_;
   WindowSettings settings_;
   std::size_t max_message_bytes_;
   GObjectPtr<WebKitWebContext> context_;

@@ -38,13 +38,6 @@ SchemeRequest to_request(WebKitURISchemeRequest* request) {
   return out;
 }
 
-// Header values of visible ASCII and tabs only; the others are left out.
-bool sendable(const std::string& value) {
-  for (unsigned char c : value)
-    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-  return true;
-}
-
 void answer(WebKitURISchemeRequest* request, const SchemeResponse& response) {
   GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -55,7 +48,7 @@ void answer(WebKitURISchemeRequest* request, const SchemeResponse& response) {
                                         std::string(kSchemeReasonPhrase).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& header : response.headers) {
-    if (!sendable(header.value)) continue;
+    if (!sendable_header_value(header.value)) continue;
     soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
     if (g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0)
       webkit_uri_scheme_response_set_content_type(out, header.value.c_str());

@@ -27,6 +27,10 @@ struct WebViewEvents {
   // A text the top-level document posted, in posting order (not the two
   // internal mouse messages, which the web view side handles).
   std::function<void(std::string_view text)> on_message;
+  // One of the two internal mouse messages: true for a press of the
+  // primary button alone, false for a move. What an undecorated window
+  // needs for its border resizing; a decorated one ignores them.
+  std::function<void(bool left_button_down)> on_mouse_notice;
   // A text over the description's limit, by its length in UTF-8 bytes.
   std::function<void(std::size_t bytes)> on_over_limit;
   // The page asked to close its window (window.close()): destroy it now.

@@ -51,6 +51,7 @@ Result<void> Application::create_window(const PendingWindow& pending, const std:
   description.scripts.assign(scripts.begin(), scripts.end());
   description.data_folder = std::move(*folder);
   description.schemes.push_back(make_local_app_handler(pending.origin));
+  description.secure_local_scheme = !config_->security.plain_http_local_scheme;
   description.max_message_bytes = kMaxMessageBytes;
 
   WindowCallbacks callbacks;

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Fixtures of the window tests: a private X display with a window manager,
+# and Wine prefixes made for them.
+#   fixture.sh start-display DIR | stop-display DIR
+#   fixture.sh make-prefix DIR DPI | end-prefix DIR
+set -euo pipefail
+action=$1
+dir=$2
+
+case "$action" in
+  start-display)
+    "$0" stop-display "$dir" || true
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    # Xvfb names its display on the descriptor once it listens, and openbox
+    # runs its start-up command once it manages the screen: each is waited
+    # for by reading a pipe, bounded by read's time-out.
+    mkfifo "$dir/xvfb.fifo" "$dir/openbox.fifo"
+    setsid Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$dir/xvfb.fifo" >"$dir/xvfb.log" 2>&1 </dev/null &
+    echo $! >"$dir/xvfb.pid"
+    if ! read -r -t 30 number <"$dir/xvfb.fifo"; then
+      echo "Xvfb named no display" >&2
+      cat "$dir/xvfb.log" >&2
+      exit 1
+    fi
+    display=":$number"
+    echo "$display" >"$dir/display"
+    DISPLAY=$display setsid openbox --sm-disable --startup "sh -c 'echo up >$dir/openbox.fifo'" \
+      >"$dir/openbox.log" 2>&1 </dev/null &
+    echo $! >"$dir/openbox.pid"
+    if ! read -r -t 30 _ <"$dir/openbox.fifo"; then
+      echo "openbox did not start" >&2
+      cat "$dir/openbox.log" >&2
+      exit 1
+    fi
+    ;;
+  stop-display)
+    for name in openbox xvfb; do
+      if [ -f "$dir/$name.pid" ]; then
+        kill "$(cat "$dir/$name.pid")" 2>/dev/null || true
+        rm -f "$dir/$name.pid"
+      fi
+    done
+    ;;
+  make-prefix)
+    dpi=$3
+    export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    wineboot -i >"$dir/../$(basename "$dir").boot.log" 2>&1
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+    # mailto: goes to this program, found through PATH, instead of the
+    # absolute /usr/bin/open.
+    wine reg add 'HKCU\Software\Wine\WineBrowser' /v Mailers /t REG_SZ /d xdg-email /f >/dev/null
+    wineserver -w
+    ;;
+  end-prefix)
+    WINEPREFIX=$dir wineserver -k 2>/dev/null || true
+    ;;
+  *)
+    echo "unknown action $action" >&2
+    exit 2
+    ;;
+esac

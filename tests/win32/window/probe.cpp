@@ -1,0 +1,259 @@
+// Test driver on the Windows side: starts QovraChat.exe, reports what the
+// window system says about its window as JSON lines on standard output,
+// and acts on it as a user or the desktop would. The Linux-side script
+// (window_test.py) runs it under Wine and judges the lines.
+//
+// probe launch <exe> <stderr file> <timeout seconds> <step>...
+//   steps: facts       the main window's facts, once it is shown
+//          xwindow     the X window behind it, for what the desktop sees
+//                      (Wine answers no WM_GETICON from another process,
+//                      so the icon is read where the desktop reads it)
+//          hold        until the test writes a line (it looks meanwhile)
+//          box         the text of the program's message box, then OK
+//          sysclose    the close command the desktop's close becomes
+//          exit        the program's exit code
+// probe open <address> [<program>]
+//   opens through the layer's shell opener; prints its result and the
+//   system's text for error 2, which the tests compare against.
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/win32/shell_opener.hpp"
+#include "host/win32/system_error.hpp"
+#include "host/win32/wide_text.hpp"
+
+namespace {
+
+using qovra::win32::to_utf8;
+using qovra::win32::to_wide;
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void emit(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void give_up(const std::string& why) {
+  emit("{\"error\":" + json_string(why) + "}");
+  std::exit(2);
+}
+
+struct Search {
+  DWORD pid;
+  const wchar_t* class_name;
+  HWND found = nullptr;
+};
+
+HWND find_window(DWORD pid, const wchar_t* class_name) {
+  Search search{pid, class_name};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (owner == s->pid && IsWindowVisible(window) && std::wstring(name) == s->class_name) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class Program {
+ public:
+  Program(const std::wstring& exe, const std::wstring& stderr_file, DWORD timeout_ms)
+      : deadline_(GetTickCount64() + timeout_ms) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE err = CreateFileW(stderr_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (err == INVALID_HANDLE_VALUE) give_up("cannot create the stderr file");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = err;
+    startup.hStdError = err;
+    std::wstring command = L"\"" + exe + L"\"";
+    std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                        &process_))
+      give_up("cannot start the program: " + qovra::win32::system_message(GetLastError()));
+    CloseHandle(err);
+  }
+
+  DWORD remaining() const {
+    ULONGLONG now = GetTickCount64();
+    return now >= deadline_ ? 0 : static_cast<DWORD>(deadline_ - now);
+  }
+
+  bool exited(DWORD wait_ms = 0) const { return WaitForSingleObject(process_.hProcess, wait_ms) == WAIT_OBJECT_0; }
+
+  // Until a visible window of the class shows, the program ends or time is
+  // up: each round waits on the process for a short while.
+  HWND wait_for(const wchar_t* class_name) const {
+    for (;;) {
+      if (HWND window = find_window(process_.dwProcessId, class_name)) return window;
+      if (exited()) give_up("the program ended before its window showed");
+      if (remaining() == 0) give_up("no window in time");
+      exited(std::min<DWORD>(remaining(), 50));
+    }
+  }
+
+  HWND main_window() {
+    if (main_ == nullptr) main_ = wait_for(L"Window Class");
+    return main_;
+  }
+
+  int exit_code() const {
+    if (WaitForSingleObject(process_.hProcess, remaining()) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.hProcess, 99);
+      give_up("the program did not end in time");
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+
+  void kill() const {
+    if (!exited()) TerminateProcess(process_.hProcess, 99);
+  }
+
+ private:
+  ULONGLONG deadline_;
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+};
+
+std::string window_facts(HWND window) {
+  wchar_t title[256] = {};
+  GetWindowTextW(window, title, 256);
+  wchar_t class_name[256] = {};
+  GetClassNameW(window, class_name, 256);
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  GetClassInfoExW(reinterpret_cast<HINSTANCE>(GetClassLongPtrW(window, GCLP_HMODULE)), class_name, &info);
+  RECT client{}, frame{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &frame);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  return "{\"title\":" + json_string(to_utf8(title)) + ",\"class\":" + json_string(to_utf8(class_name)) +
+         ",\"classStyle\":" + std::to_string(GetClassLongPtrW(window, GCL_STYLE)) +
+         ",\"classIcon\":" + (info.hIcon != nullptr ? "true" : "false") +
+         ",\"classCursor\":" + (info.hCursor != nullptr ? "true" : "false") +
+         ",\"classBrush\":" + (info.hbrBackground != nullptr ? "true" : "false") +
+         ",\"client\":[" + std::to_string(client.right) + "," + std::to_string(client.bottom) + "]" +
+         ",\"outer\":[" + std::to_string(frame.left) + "," + std::to_string(frame.top) + "," +
+         std::to_string(frame.right - frame.left) + "," + std::to_string(frame.bottom - frame.top) + "]" +
+         ",\"clientOrigin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "]" +
+         ",\"caption\":" + ((style & WS_CAPTION) == WS_CAPTION ? "true" : "false") +
+         ",\"sizing\":" + ((style & WS_THICKFRAME) != 0 ? "true" : "false") +
+         ",\"dpi\":" + std::to_string(GetDpiForWindow(window)) + "}";
+}
+
+std::string dialog_text(HWND box) {
+  std::string text;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM data) -> BOOL {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (std::wstring(name) == L"Static") {
+          wchar_t buffer[1024] = {};
+          GetWindowTextW(child, buffer, 1024);
+          auto* out = reinterpret_cast<std::string*>(data);
+          if (*buffer != L'\0') *out += (out->empty() ? "" : "\n") + to_utf8(buffer);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+int launch(const std::vector<std::wstring>& args) {
+  if (args.size() < 5) give_up("usage: probe launch <exe> <stderr> <timeout> <step>...");
+  Program program(args[1], args[2], static_cast<DWORD>(std::wcstoul(args[3].c_str(), nullptr, 10)) * 1000);
+  for (std::size_t i = 4; i < args.size(); ++i) {
+    const std::wstring& step = args[i];
+    if (step == L"facts") {
+      emit("{\"facts\":" + window_facts(program.main_window()) + "}");
+    } else if (step == L"xwindow") {
+      auto xid = reinterpret_cast<std::uintptr_t>(GetPropW(program.main_window(), L"__wine_x11_whole_window"));
+      emit("{\"xwindow\":" + std::to_string(xid) + "}");
+    } else if (step == L"hold") {
+      char line[16];
+      if (std::fgets(line, sizeof line, stdin) == nullptr) give_up("the test went away");
+    } else if (step == L"box") {
+      HWND box = program.wait_for(L"#32770");
+      wchar_t title[256] = {};
+      GetWindowTextW(box, title, 256);
+      emit("{\"box\":{\"title\":" + json_string(to_utf8(title)) + ",\"text\":" + json_string(dialog_text(box)) + "}}");
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    } else if (step == L"sysclose") {
+      // What Wine turns the desktop's WM_DELETE_WINDOW into.
+      PostMessageW(program.main_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (step == L"exit") {
+      emit("{\"exit\":" + std::to_string(program.exit_code()) + "}");
+    } else {
+      program.kill();
+      give_up("unknown step " + to_utf8(step));
+    }
+  }
+  program.kill();
+  return 0;
+}
+
+int open(const std::vector<std::wstring>& args) {
+  if (args.size() < 2) give_up("usage: probe open <address> [<program>]");
+  std::optional<std::string> program;
+  if (args.size() > 2) program = to_utf8(args[2]);
+  qovra::win32::Win32ShellOpener opener;
+  auto opened = opener.open(to_utf8(args[1]), program);
+  emit("{\"opened\":" + std::string(opened ? "true" : "false") +
+       ",\"error\":" + (opened ? std::string("null") : json_string(opened.error().describe())) +
+       ",\"notFoundText\":" + json_string(qovra::win32::os_error(ERROR_FILE_NOT_FOUND).text()) + "}");
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  LocalFree(argv);
+  if (args.empty()) give_up("usage: probe launch|open ...");
+  if (args[0] == L"launch") return launch(args);
+  if (args[0] == L"open") return open(args);
+  give_up("unknown command");
+}

@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""One window test of the Windows layer: runs QovraChat.exe under Wine, in a
+folder of its own, through the Windows-side probe, and judges what the
+probe reports. Every wait is bounded: the probe's own deadline, the
+process time-outs here, and ctest's TIMEOUT above both."""
+
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+
+IDENTIFIER = "ai.qovra.chat-desktop"
+FATAL = "An error occurred while running the application: "
+CLASS_STYLE = 0x0002 | 0x0001 | 0x0020  # CS_VREDRAW | CS_HREDRAW | CS_OWNDC
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Test:
+    def __init__(self, args):
+        self.args = args
+        self.folder = os.path.join(args.work, args.case)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        with open(os.path.join(args.display, "display")) as f:
+            display = f.read().strip()
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("WEBVIEW2_")}
+        self.env.update(WINEPREFIX=args.prefix, DISPLAY=display, WINEDEBUG="-all",
+                        PATH=args.fakebin + os.pathsep + os.environ.get("PATH", ""))
+
+    def program(self, loader=None):
+        """A copy of the program in this test's folder, with `loader` beside it."""
+        exe = os.path.join(self.folder, "QovraChat.exe")
+        shutil.copy(self.args.exe, exe)
+        if loader:
+            shutil.copy(loader, os.path.join(self.folder, "WebView2Loader.dll"))
+        return exe
+
+    def wine(self, *command, timeout=60):
+        return subprocess.run(["wine", *command], env=self.env, capture_output=True, text=True,
+                              timeout=timeout, check=False)
+
+    def launch(self, steps, loader=None, on_line=None, timeout=40):
+        """Runs the probe's steps; returns its lines and the program's stderr."""
+        exe = self.program(loader if loader is not None else self.args.stub)
+        err = os.path.join(self.folder, "stderr.txt")
+        probe = subprocess.Popen(["wine", self.args.probe, "launch", windows_path(exe), windows_path(err),
+                                  str(timeout), *steps],
+                                 env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.probe = probe
+        lines = []
+        try:
+            for raw in probe.stdout:
+                line = json.loads(raw)
+                lines.append(line)
+                check("error" not in line, f"probe: {line.get('error')}")
+                if on_line:
+                    on_line(line)
+            probe.wait(timeout=timeout + 20)
+        finally:
+            if probe.poll() is None:
+                probe.kill()
+        with open(err, encoding="utf-8", errors="replace") as f:
+            stderr = f.read()
+        return lines, stderr
+
+    def release(self):
+        """Lets the probe go on past its `hold` step."""
+        self.probe.stdin.write("go\n")
+        self.probe.stdin.flush()
+
+    def redirect_local_app_data(self, target):
+        done = self.wine("reg", "add", SHELL_FOLDERS, "/v", "Local AppData", "/t", "REG_EXPAND_SZ",
+                         "/d", windows_path(target), "/f")
+        check(done.returncode == 0, f"reg add failed: {done.stderr}")
+
+
+def value(lines, key):
+    found = [line[key] for line in lines if key in line]
+    check(found, f"no {key} in {lines}")
+    return found[0]
+
+
+def check_window(test, client):
+    seen = {}
+
+    def on_line(line):
+        if "xwindow" in line:
+            x = X11(test.env["DISPLAY"])
+            seen["icons"] = x.icons(line["xwindow"])
+            x.close()
+            test.release()
+
+    lines, stderr = test.launch(["facts", "xwindow", "hold", "sysclose", "exit"], on_line=on_line)
+    facts = value(lines, "facts")
+    check(facts["title"] == "QovraChat", f"title {facts['title']!r}")
+    check(facts["class"] == "Window Class", f"class {facts['class']!r}")
+    check(facts["classStyle"] == CLASS_STYLE, f"class style {facts['classStyle']:#x}")
+    check(not facts["classIcon"] and not facts["classCursor"] and not facts["classBrush"],
+          f"class icon/cursor/brush set: {facts}")
+    check(facts["client"] == client, f"client area {facts['client']} instead of {client}")
+    check(facts["caption"] and facts["sizing"], f"frame styles {facts}")
+    # The desktop gets the window's icon from Wine, scaled; the image's
+    # transparent surround and soft edges must survive as alpha.
+    icons = seen.get("icons", [])
+    check(icons, "the window gives the desktop no icon")
+    for width, height, pixels in icons:
+        alphas = [p >> 24 for p in pixels]
+        transparent = sum(a == 0 for a in alphas)
+        partial = sum(0 < a < 255 for a in alphas)
+        check(len(pixels) == width * height and transparent > 0 and partial > 0 and transparent < len(pixels),
+              f"icon {width}x{height}: {transparent} transparent, {partial} partial of {len(pixels)}")
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+    return facts
+
+
+def window_at_96_dpi(test):
+    facts = check_window(test, [1280, 800])
+    check(facts["dpi"] == 96, f"dpi {facts['dpi']}")
+
+
+def window_at_144_dpi(test):
+    facts = check_window(test, [1920, 1200])
+    check(facts["dpi"] == 144, f"dpi {facts['dpi']}")
+
+
+class X11:
+    """The few Xlib calls the tests need, on the test's display."""
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    def __init__(self, display):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                           ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.connection = x11.XOpenDisplay(display.encode())
+        check(self.connection, f"cannot open {display}")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.connection)
+
+    def icons(self, window):
+        """_NET_WM_ICON as [(width, height, [ARGB...])]: the icons the window
+        gives the desktop."""
+        x11 = self.x11
+        atom = x11.XInternAtom(self.connection, b"_NET_WM_ICON", 0)
+        actual_type, actual_format = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        x11.XGetWindowProperty(self.connection, window, atom, 0, 1 << 24, 0, 0, ctypes.byref(actual_type),
+                               ctypes.byref(actual_format), ctypes.byref(count), ctypes.byref(after),
+                               ctypes.byref(data))
+        if not data.value:
+            return []
+        # Format 32 comes as C longs.
+        values = list(ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[: count.value])
+        x11.XFree(data)
+        icons = []
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            icons.append((width, height, [v & 0xFFFFFFFF for v in values[2: 2 + width * height]]))
+            values = values[2 + width * height:]
+        return icons
+
+    def ask_to_close(self, window):
+        """What a close button does: _NET_CLOSE_WINDOW to the window manager,
+        which sends WM_DELETE_WINDOW to Wine."""
+        x11 = self.x11
+        event = (ctypes.c_long * 24)()
+        message = ctypes.cast(event, ctypes.POINTER(X11.ClientMessage)).contents
+        message.type = 33  # ClientMessage
+        message.send_event = 1
+        message.window = window
+        message.message_type = x11.XInternAtom(self.connection, b"_NET_CLOSE_WINDOW", 0)
+        message.format = 32
+        message.data[0] = 0  # CurrentTime
+        message.data[1] = 2  # from a pager or task bar: always honoured
+        mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+        x11.XSendEvent(self.connection, x11.XDefaultRootWindow(self.connection), 0, mask, event)
+        x11.XFlush(self.connection)
+
+
+def close_from_the_desktop_exits_0(test):
+    def on_line(line):
+        if "xwindow" in line:
+            check(line["xwindow"] != 0, "the window has no X window")
+            x = X11(test.env["DISPLAY"])
+            x.ask_to_close(line["xwindow"])
+            x.close()
+
+    lines, stderr = test.launch(["facts", "xwindow", "exit"], on_line=on_line)
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
+def startup_failure_exits_101(test):
+    # The data folder's parent is a file: the folder cannot be made.
+    blocker = os.path.join(test.folder, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("a file\n")
+    test.redirect_local_app_data(blocker)
+    lines, stderr = test.launch(["exit"])
+    check(value(lines, "exit") == 101, f"exit {value(lines, 'exit')}")
+    check(stderr.startswith(FATAL + "the web view's data folder cannot be created"), f"stderr {stderr!r}")
+
+
+def profile_folder_created_with_parents(test):
+    base = os.path.join(test.folder, "nested", "local")
+    test.redirect_local_app_data(base)
+    lines, stderr = test.launch(["facts", "sysclose", "exit"])
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+    check(os.path.isdir(os.path.join(base, IDENTIFIER)), f"no {IDENTIFIER} in {base}")
+
+
+def no_runtime_exits_101(test):
+    lines, stderr = test.launch(["box", "exit"], loader=test.args.loader)
+    box = value(lines, "box")
+    check("WebView2" in box["text"], f"message box {box}")
+    check(value(lines, "exit") == 101, f"exit {value(lines, 'exit')}")
+    check(stderr.startswith(FATAL) and "0x80070002" in stderr, f"stderr {stderr!r}")
+
+
+class OpenLog:
+    """What the fake xdg-open and xdg-email receive, through a pipe: reading
+    it waits for the next call, bounded by a time-out."""
+
+    def __init__(self, test):
+        self.path = os.path.join(test.folder, "opened.fifo")
+        os.mkfifo(self.path)
+        self.reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+        # Our own writer keeps the pipe from reading as ended between calls.
+        self.writer = os.open(self.path, os.O_WRONLY)
+        test.env["QOVRA_FAKE_OPEN_LOG"] = self.path
+        self.pending = b""
+
+    def next_line(self, timeout=30):
+        while b"\n" not in self.pending:
+            ready, _, _ = select.select([self.reader], [], [], timeout)
+            check(ready, "the desktop's opener was not called in time")
+            self.pending += os.read(self.reader, 4096)
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode()
+
+
+def shell_open_reaches_the_desktop(test):
+    log = OpenLog(test)
+
+    def opened(*arguments):
+        done = test.wine(test.args.probe, "open", *arguments)
+        check(done.returncode == 0, f"probe open: {done.stdout} {done.stderr}")
+        return json.loads(done.stdout.strip().splitlines()[-1])
+
+    result = opened("https://ab/c")
+    check(result["opened"], f"https: {result}")
+    check(log.next_line() == "xdg-open https://ab/c", "https: not handed to xdg-open")
+    result = opened("mailto:ab")
+    check(result["opened"], f"mailto: {result}")
+    check(log.next_line() == "xdg-email mailto:ab", "mailto: not handed to xdg-email")
+    # No program is registered for tel: in Wine: the shell's own error.
+    result = opened("tel:12")
+    check(not result["opened"] and result["error"] == result["notFoundText"], f"tel: {result}")
+    check(result["error"].endswith(" (os error 2)"), f"tel: {result}")
+    # A named program is looked up in PATH and not found there.
+    result = opened("https://ab/c", "firefox")
+    check(not result["opened"] and result["error"] == result["notFoundText"], f"firefox: {result}")
+
+
+CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
+                                  startup_failure_exits_101, profile_folder_created_with_parents,
+                                  no_runtime_exits_101, shell_open_reaches_the_desktop]}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ["work", "exe", "loader", "probe", "fakebin", "prefix", "display"]:
+        parser.add_argument("--" + name, required=True)
+    parser.add_argument("--stub", default=None, help="the recording loader, when the build has one")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    try:
+        CASES[args.case](Test(args))
+    except Failure as failure:
+        print(f"FAILED {args.case}: {failure}", file=sys.stderr)
+        return 1
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
