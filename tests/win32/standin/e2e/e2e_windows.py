@@ -30,9 +30,12 @@ APP_HOST, REMOTE_HOST = "127.0.0.1", "127.0.0.2"
 # Where WebView2 differs from WebKitGTK by design, the Windows expectation,
 # stated once for every case.
 PLATFORM = {
-    # The local protocol's origin: WebView2 serves custom schemes from
-    # https://<scheme>.<host> through the resource filter.
-    "local_origin": "https://host.localhost",
+    # The local protocol's origin: WebView2 has no custom schemes, so the
+    # program serves host:// as https://host.localhost through the resource
+    # filter. Pages that name the Linux origin are served with this one.
+    "local_origin": ("host://localhost", "https://host.localhost"),
+    # The window fixture's Xvfb screen, one monitor at 96 DPI.
+    "screen": {"width": 2560, "height": 1600},
 }
 
 
@@ -86,6 +89,9 @@ def make_server(host, port, pages, reports, state):
                 self.end_headers()
                 return
             data = open(path, "rb").read()
+            if name.endswith(".html"):
+                linux, windows = PLATFORM["local_origin"]
+                data = data.replace(linux.encode(), windows.encode())
             self.send_response(200)
             self.send_header("Content-Type", "text/javascript" if name.endswith(".js") else "text/html; charset=utf-8")
             self.send_header("Cache-Control", "no-store")
@@ -124,6 +130,10 @@ class Run:
             return [json.loads(l) for l in open(self.log, encoding="utf-8")]
         except OSError:
             return []
+
+    def read_output(self):
+        self.output.flush()
+        return open(os.path.join(self.folder, "output.txt"), encoding="utf-8", errors="replace").read()
 
     def stop(self):
         if self.process.poll() is None:
@@ -164,8 +174,105 @@ def case_bridge(ctx, run, failures):
     expect_equal(failures, "event", r.get("event"), {"event": "ping", "windowLabel": "main", "payload": {"n": 1}})
 
 
+def scope_refusal(url):
+    return "Scope not defined for window `main` and URL `%s`. See " % url
+
+
+def case_go_remote(ctx, run, failures):
+    """A page of another origin gets the scope refusal: the origin is the web view's current address."""
+    r = ctx.reports.take("remote")
+    remote = "http://%s:%d" % (REMOTE_HOST, ctx.args.port)
+    expect_equal(failures, "location", r.get("location"), remote + "/remote.html")
+    for key in ("greet", "title"):
+        err = (r.get(key) or {}).get("err")
+        if not isinstance(err, str) or not err.startswith(scope_refusal(remote + "/remote.html")):
+            failures.append("%s: got %r" % (key, r.get(key)))
+
+
+def case_frames(ctx, run, failures):
+    """No sub-frame reaches the bridge, though the runtime runs the scripts in every frame."""
+    cross = ctx.reports.take("frame-http://%s:%d" % (REMOTE_HOST, ctx.args.port))
+    same = ctx.reports.take("frame-http://%s:%d" % (APP_HOST, ctx.args.port))
+    top = ctx.reports.take("frames")
+    for name, frame in (("cross", cross), ("same", same)):
+        for key in ("ipc", "handler", "invoke"):
+            expect_equal(failures, "%s frame %s" % (name, key), frame.get(key), "undefined")
+    expect_equal(failures, "cross topDispatch", cross.get("topDispatch"), "refused")
+    expect_equal(failures, "top greet", top.get("greet"), {"ok": "Hello, top! You've been greeted from C++!"})
+    expect_equal(failures, "leaked", top.get("leaked"), [])
+
+
+def case_together(ctx, run, failures):
+    """Calls posted together are each answered once, in order."""
+    r = ctx.reports.take("together")
+    expect_equal(failures, "greetsRight", r.get("greetsRight"), True)
+    expect_equal(failures, "order", r.get("order"), True)
+    expect_equal(failures, "refused", r.get("refused"),
+                 {"err": "invalid args `name` for command `greet`: command greet missing required key name"})
+    expect_equal(failures, "versions", r.get("versions"), ["1.0.1"])
+    expect_equal(failures, "errors", r.get("errors"), ["Error: thrown by the page"])
+    expect_equal(failures, "leftover", r.get("leftover"), 3)
+
+
+def case_queries(ctx, run, failures):
+    """Window queries answer from the real Wine window, at 96 DPI."""
+    r = ctx.reports.take("queries")
+    expect_equal(failures, "scaleFactor", r.get("scaleFactor"), {"ok": 1})
+    expect_equal(failures, "innerSize", r.get("innerSize"), {"ok": {"width": 1280, "height": 800}})
+    view = r.get("view") or {}
+    expect_equal(failures, "the page's own size", {"width": round(view.get("width", 0) * view.get("ratio", 0)),
+                                                   "height": round(view.get("height", 0) * view.get("ratio", 0))},
+                 {"width": 1280, "height": 800})
+    for flag in ("isFullscreen", "isMinimized", "isMaximized"):
+        expect_equal(failures, flag, r.get(flag), {"ok": False})
+    for flag in ("isDecorated", "isResizable", "isMaximizable", "isMinimizable", "isClosable", "isVisible"):
+        expect_equal(failures, flag, r.get(flag), {"ok": True})
+    if not isinstance((r.get("isFocused") or {}).get("ok"), bool):
+        failures.append("isFocused: got %r" % r.get("isFocused"))
+    expect_equal(failures, "title", r.get("title"), {"ok": "QovraChat"})
+    expect_equal(failures, "byLabel", r.get("byLabel"), {"ok": "QovraChat"})
+    expect_equal(failures, "otherLabel", r.get("otherLabel"), {"err": "webview not found: invalid label or it was closed"})
+    screen = (r.get("currentMonitor") or {}).get("ok") or {}
+    expect_equal(failures, "monitor size", screen.get("size"), PLATFORM["screen"])
+    expect_equal(failures, "monitor position", screen.get("position"), {"x": 0, "y": 0})
+    expect_equal(failures, "monitor scale", screen.get("scaleFactor"), 1)
+    expect_equal(failures, "primaryMonitor", (r.get("primaryMonitor") or {}).get("ok"), screen)
+    expect_equal(failures, "availableMonitors", (r.get("availableMonitors") or {}).get("ok"), [screen])
+    expect_equal(failures, "theme", r.get("theme"), {"ok": "light"})
+    expect_equal(failures, "darkScheme", r.get("darkScheme"), False)
+
+
+def case_close_by_page(ctx, run, failures):
+    """A page closing its window ends the program with 0, without a close request."""
+    ctx.reports.take("listening")
+    try:
+        code = run.process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        failures.append("the program did not end after window.close()")
+        return
+    expect_equal(failures, "exit code", code, 0)
+    expect_equal(failures, "close-requested reports", [r for r in ctx.reports.items if r.get("kind") == "close-requested"], [])
+
+
+def case_protocol(ctx, run, failures):
+    """Every local protocol request fails with one diagnostic line (the page asks the Windows local origin)."""
+    r = ctx.reports.take("fetched")
+    origin = PLATFORM["local_origin"][1]
+    expect_equal(failures, "a%20b", r.get(origin + "/a%20b/?q=1#f"), "failed")
+    expect_equal(failures, "root", r.get(origin + "/"), "failed")
+    output = run.read_output()
+    for line in ("Asset `a b` not found; fallback to a b.html\n", "Asset `index.html` not found; fallback to index.html.html\n"):
+        expect_equal(failures, "count of %r" % line, output.count(line), 1)
+
+
 CASES = {
     "bridge": ("bridge.html", case_bridge),
+    "go_remote": ("go_remote.html", case_go_remote),
+    "frames": ("frames.html", case_frames),
+    "together": ("together.html", case_together),
+    "queries": ("queries.html", case_queries),
+    "close_by_page": ("close_by_page.html", case_close_by_page),
+    "protocol": ("protocol.html", case_protocol),
 }
 
 
