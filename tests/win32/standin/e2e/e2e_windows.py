@@ -34,6 +34,11 @@ PLATFORM = {
     # program serves host:// as https://host.localhost through the resource
     # filter. Pages that name the Linux origin are served with this one.
     "local_origin": ("host://localhost", "https://host.localhost"),
+    # A move of the X window to (x, y): under Wine the X window is the client
+    # area (the X window manager draws the frame), while Windows reports the
+    # window's outer corner, less the frame Windows computes at 96 DPI
+    # (measured: 4 pixels of border, 23 of caption and border).
+    "moved_to": lambda x, y: {"x": x - 4, "y": y - 23},
     # The window fixture's Xvfb screen, one monitor at 96 DPI.
     "screen": {"width": 2560, "height": 1600},
 }
@@ -265,7 +270,47 @@ def case_protocol(ctx, run, failures):
         expect_equal(failures, "count of %r" % line, output.count(line), 1)
 
 
+def xdotool(ctx, *words):
+    out = subprocess.run(["xdotool"] + list(words), env=dict(os.environ, DISPLAY=ctx.display),
+                         capture_output=True, text=True, timeout=20)
+    return out.stdout.strip()
+
+
+def program_window(ctx):
+    found = xdotool(ctx, "search", "--sync", "--onlyvisible", "--name", "^QovraChat$")
+    return found.split()[0]
+
+
+def case_events(ctx, run, failures):
+    """Resize, move and focus of the Wine window reach a listening page (tests/e2e/window_test.cpp)."""
+    ctx.reports.take("listening")
+    window = program_window(ctx)
+    xdotool(ctx, "windowsize", window, "1000", "700")
+    resized = ctx.reports.take("host://resize")
+    expect_equal(failures, "resize", resized, {"windowLabel": "main", "payload": {"width": 1000, "height": 700}})
+    view = None
+    try:
+        while view != resized.get("payload"):
+            view = ctx.reports.take("view", timeout=10)
+    except AssertionError:
+        failures.append("the page never saw %r (last %r)" % (resized.get("payload"), view))
+    xdotool(ctx, "windowmove", window, "120", "80")
+    moved = ctx.reports.take("host://move")
+    expect_equal(failures, "move", moved, {"windowLabel": "main", "payload": PLATFORM["moved_to"](120, 80)})
+    other = subprocess.Popen(["xmessage", "-geometry", "+1800+1200", "elsewhere"], env=dict(os.environ, DISPLAY=ctx.display))
+    try:
+        other_window = xdotool(ctx, "search", "--sync", "--onlyvisible", "--name", "^xmessage$").split()[0]
+        xdotool(ctx, "windowactivate", "--sync", other_window)
+        expect_equal(failures, "blur", ctx.reports.take("host://blur"), {"windowLabel": "main", "payload": None})
+        xdotool(ctx, "windowactivate", "--sync", window)
+        expect_equal(failures, "focus", ctx.reports.take("host://focus"), {"windowLabel": "main", "payload": None})
+    finally:
+        other.kill()
+        other.wait()
+
+
 CASES = {
+    "events": ("events.html", case_events),
     "bridge": ("bridge.html", case_bridge),
     "go_remote": ("go_remote.html", case_go_remote),
     "frames": ("frames.html", case_frames),
