@@ -258,6 +258,23 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
 
   void focus_moved(WebView&) override {}
 
+  // Emulated: nothing of the page is drawn in the Wine window, so a click
+  // on the child window is given to the page at the same place.
+  void pointer(WebView& view, const char* type, int x, int y, double scale) override {
+    auto state = find(view);
+    if (!state || scale <= 0) return;
+    const std::string t = type;
+    Json event{{"type", t == "pressed" ? "mousePressed" : t == "released" ? "mouseReleased" : "mouseMoved"},
+               {"x", x / scale},
+               {"y", y / scale}};
+    if (t != "moved") {
+      event["button"] = "left";
+      event["buttons"] = t == "pressed" ? 1 : 0;
+      event["clickCount"] = 1;
+    }
+    cdp_->send("Input.dispatchMouseEvent", event, state->session);
+  }
+
   void closed(WebView& view) override {
     auto state = find(view);
     if (!state) return;

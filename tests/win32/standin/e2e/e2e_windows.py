@@ -124,8 +124,11 @@ class Run:
         self.log = os.path.join(self.folder, "wv2.jsonl")
         ctx.state["root"] = page
         env = {k: v for k, v in os.environ.items() if not k.startswith("WEBVIEW2_")}
+        self.open_log = os.path.join(self.folder, "opened.txt")
         env.update(WINEPREFIX=ctx.prefix, WINEDEBUG="-all", DISPLAY=ctx.display,
-                   QOVRA_WV2_RELAY_PORT=str(ctx.relay_port), QOVRA_WV2_LOG=self.log)
+                   QOVRA_WV2_RELAY_PORT=str(ctx.relay_port), QOVRA_WV2_LOG=self.log,
+                   QOVRA_FAKE_OPEN_LOG=self.open_log,
+                   PATH=os.path.abspath(ctx.args.fakebin) + os.pathsep + os.environ.get("PATH", ""))
         self.output = open(os.path.join(self.folder, "output.txt"), "wb")
         self.process = subprocess.Popen(["wine", self.exe], env=env, stdout=self.output, stderr=subprocess.STDOUT,
                                         cwd=self.folder)
@@ -309,7 +312,26 @@ def case_events(ctx, run, failures):
         other.wait()
 
 
+def case_link(ctx, run, failures):
+    """A link to a new window opens in the default handler and the page stays (tests/e2e/shell_test.cpp)."""
+    ctx.reports.take("ready")
+    window = program_window(ctx)
+    xdotool(ctx, "mousemove", "--window", window, "200", "100", "click", "1")
+    deadline = time.monotonic() + 30
+    opened = ""
+    while time.monotonic() < deadline and not opened:
+        # Another process writes it; there is nothing to wait on but the file.
+        time.sleep(0.05)
+        if os.path.exists(run.open_log):
+            opened = open(run.open_log).read()
+    expect_equal(failures, "opened", opened, "xdg-open https://example.org/docs?topic=links\n")
+    xdotool(ctx, "windowsize", window, "1000", "700")
+    after = ctx.reports.take("after-click")
+    expect_equal(failures, "location", after.get("location"), "http://%s:%d/" % (APP_HOST, ctx.args.port))
+
+
 CASES = {
+    "link": ("link.html", case_link),
     "events": ("events.html", case_events),
     "bridge": ("bridge.html", case_bridge),
     "go_remote": ("go_remote.html", case_go_remote),
@@ -332,6 +354,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--pages", required=True)
     parser.add_argument("--fixture", required=True)
+    parser.add_argument("--fakebin", required=True, help="programs that stand in for xdg-open and xdg-email")
     parser.add_argument("--port", type=int, default=18765)
     parser.add_argument("cases", nargs="+")
     args = parser.parse_args()

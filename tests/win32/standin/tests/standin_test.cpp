@@ -301,5 +301,17 @@ TEST_F(StandIn, EmulatedFocusEventsFollowTheChildWindowsKeyboardFocus) {
   host->controller()->remove_LostFocus(lost);
 }
 
+TEST_F(StandIn, EmulatedClicksOnTheChildWindowReachThePageAtTheSamePlace) {
+  ASSERT_TRUE(host->navigate(pages() + L"clicks.html"));
+  ASSERT_EQ(host->controller()->put_Bounds({0, 0, 600, 400}), S_OK);
+  HWND widget = FindWindowExW(host->window(), nullptr, L"Chrome_WidgetWin_0", nullptr);
+  HWND render = widget ? FindWindowExW(widget, nullptr, L"Chrome_RenderWidgetHostHWND", nullptr) : nullptr;
+  ASSERT_NE(render, nullptr) << "the runtime's child windows";
+  SendMessageW(render, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+  SendMessageW(render, WM_LBUTTONUP, 0, MAKELPARAM(30, 40));
+  ASSERT_TRUE(wait_messages(1));
+  EXPECT_EQ(messages[0].text, L"click 30,40");
+}
+
 }  // namespace
 }  // namespace qovra::wv2

@@ -72,6 +72,9 @@ class Backend {
   virtual void color_scheme_changed(WebView& view, COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) = 0;
   virtual void focus_moved(WebView& view) = 0;
   virtual void closed(WebView& view) = 0;
+  // A mouse message on the web view's child window, in its client pixels:
+  // "pressed", "released" or "moved". Only a backend with a page uses it.
+  virtual void pointer(WebView&, const char* /*type*/, int /*x*/, int /*y*/, double /*scale*/) {}
 };
 
 }  // namespace qovra::wv2
