@@ -174,6 +174,14 @@ def case_bridge(ctx, run, failures):
     expect_equal(failures, "appVersion", r.get("appVersion"), {"ok": "1.0.1"})
     expect_equal(failures, "hostVersion", r.get("hostVersion"), {"ok": "1.6.1"})
     expect_equal(failures, "appShow", r.get("appShow"), {"err": refusal("app > show")})
+    expect_equal(failures, "granted", r.get("granted"), {"ok": False})
+    expect_equal(failures, "request", r.get("request"), {"ok": "denied"})
+    expect_equal(failures, "permission", r.get("permission"), "denied")
+    expect_equal(failures, "shellFtp", r.get("shellFtp"),
+                 {"err": "shell error: failed to open: Scoped command argument at position 0 was found, but failed "
+                         "regex validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+"})
+    if not isinstance(r.get("listenId"), int) or r.get("listenId") < 0:
+        failures.append("listenId: got %r" % r.get("listenId"))
     expect_equal(failures, "title", r.get("title"), {"ok": "QovraChat"})
     expect_equal(failures, "setTitle", r.get("setTitle"), {"err": refusal("window > setTitle")})
     expect_equal(failures, "shellExecute", r.get("shellExecute"), {"err": refusal("shell > execute or shell > sidecar")})
