@@ -68,7 +68,7 @@ class Reports:
                 self.cond.wait(left)
 
 
-def make_server(host, port, pages, reports, state):
+def make_server(host, port, folders, reports, state):
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
@@ -88,13 +88,18 @@ def make_server(host, port, pages, reports, state):
 
         def do_GET(self):
             name = self.path.split("?")[0].lstrip("/") or state["root"]
-            path = os.path.normpath(os.path.join(pages, name))
-            if not path.startswith(os.path.normpath(pages)) or not os.path.isfile(path):
+            path = None
+            for folder in folders:
+                candidate = os.path.normpath(os.path.join(folder, name))
+                if candidate.startswith(os.path.normpath(folder)) and os.path.isfile(candidate):
+                    path = candidate
+                    break
+            if path is None:
                 self.send_response(404)
                 self.end_headers()
                 return
             data = open(path, "rb").read()
-            if name.endswith(".html"):
+            if name.endswith(".html") and state.get("platform", "windows") == "windows":
                 linux, windows = PLATFORM["local_origin"]
                 data = data.replace(linux.encode(), windows.encode())
             self.send_response(200)
@@ -338,7 +343,53 @@ def case_link(ctx, run, failures):
     expect_equal(failures, "location", after.get("location"), "http://%s:%d/" % (APP_HOST, ctx.args.port))
 
 
+GOLDEN = os.path.join(HERE, "parity_linux.json")
+
+
+def run_linux(ctx, page, kind):
+    """The Linux program on the same page, on the same display; its report."""
+    folder = os.path.join(ctx.work, "linux")
+    shutil.rmtree(folder, ignore_errors=True)
+    env = {k: os.environ[k] for k in ("PATH", "LANG") if k in os.environ}
+    env.update(HOME=folder, XDG_DATA_HOME=os.path.join(folder, "data"), XDG_CONFIG_HOME=os.path.join(folder, "config"),
+               XDG_CACHE_HOME=os.path.join(folder, "cache"), XDG_RUNTIME_DIR=os.path.join(folder, "run"),
+               DISPLAY=ctx.display)
+    for d in ("data", "config", "cache", "run"):
+        os.makedirs(os.path.join(folder, d), mode=0o700)
+    ctx.state.update(root=page, platform="linux")
+    out = open(os.path.join(folder, "output.txt"), "wb")
+    process = subprocess.Popen(["dbus-run-session", "--", ctx.args.linux_exe], env=env, stdout=out,
+                               stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        return ctx.reports.take(kind)
+    finally:
+        os.killpg(process.pid, 15)
+        process.wait(timeout=20)
+        out.close()
+        ctx.state["platform"] = "windows"
+
+
+def case_parity(ctx, run, failures):
+    """One table of page calls, the same answers and refusals byte for byte on both platforms."""
+    windows = ctx.reports.take("parity")
+    run.stop()
+    if ctx.args.linux_exe:
+        linux = run_linux(ctx, "parity.html", "parity")
+        if ctx.args.write_golden:
+            with open(GOLDEN, "w", encoding="utf-8") as f:
+                json.dump(linux, f, ensure_ascii=False, indent=1)
+                f.write("\n")
+    else:
+        linux = json.load(open(GOLDEN, encoding="utf-8"))
+    as_text = lambda rows: [json.dumps(row, ensure_ascii=False, sort_keys=True) for row in rows]
+    w, l = as_text(windows), as_text(linux)
+    for i in range(max(len(w), len(l))):
+        if i >= len(w) or i >= len(l) or w[i] != l[i]:
+            failures.append("row %d: Windows %s / Linux %s" % (i, w[i] if i < len(w) else None, l[i] if i < len(l) else None))
+
+
 CASES = {
+    "parity": ("parity.html", case_parity),
     "link": ("link.html", case_link),
     "events": ("events.html", case_events),
     "bridge": ("bridge.html", case_bridge),
@@ -364,6 +415,8 @@ def main():
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--fakebin", required=True, help="programs that stand in for xdg-open and xdg-email")
     parser.add_argument("--port", type=int, default=18765)
+    parser.add_argument("--linux-exe", help="the Linux program, built for the same application address")
+    parser.add_argument("--write-golden", action="store_true", help="record the Linux answers of the parity case")
     parser.add_argument("cases", nargs="+")
     args = parser.parse_args()
     ctx = Context()
@@ -372,7 +425,8 @@ def main():
     os.makedirs(ctx.work, exist_ok=True)
     ctx.reports = Reports()
     ctx.state = {"root": "index.html"}
-    servers = [make_server(h, args.port, os.path.abspath(args.pages), ctx.reports, ctx.state) for h in (APP_HOST, REMOTE_HOST)]
+    folders = [os.path.abspath(args.pages), os.path.join(HERE, "..", "pages")]
+    servers = [make_server(h, args.port, folders, ctx.reports, ctx.state) for h in (APP_HOST, REMOTE_HOST)]
     display_dir = os.path.join(ctx.work, "display")
     ctx.prefix = os.path.join(ctx.work, "prefix")
     subprocess.check_call([args.fixture, "start-display", display_dir])
