@@ -388,7 +388,44 @@ def case_parity(ctx, run, failures):
             failures.append("row %d: Windows %s / Linux %s" % (i, w[i] if i < len(w) else None, l[i] if i < len(l) else None))
 
 
+def ask_to_close(ctx, window):
+    """What a window manager does for the close button: WM_DELETE_WINDOW."""
+    sys.path.insert(0, ctx.args.window_tests)
+    from window_test import X11  # the window tests' own Xlib calls
+    x = X11(ctx.display)
+    try:
+        x.ask_to_close(int(window))
+    finally:
+        x.close()
+
+
+def case_close_held(ctx, run, failures):
+    """A labelled close listener keeps the window open (tests/e2e/lifecycle_test.cpp)."""
+    ctx.reports.take("listening")
+    window = program_window(ctx)
+    ask_to_close(ctx, window)
+    heard = ctx.reports.take("close-requested")
+    expect_equal(failures, "event", heard.get("event"), "host://close-requested")
+    expect_equal(failures, "windowLabel", heard.get("windowLabel"), "main")
+    expect_equal(failures, "payload", heard.get("payload"), None)
+    expect_equal(failures, "visible", heard.get("visible"), {"ok": True})
+    expect_equal(failures, "running", run.process.poll(), None)
+    expect_equal(failures, "still shown", window in xdotool(ctx, "search", "--onlyvisible", "--name", "^QovraChat$").split(), True)
+
+
+def case_close_unlabelled(ctx, run, failures):
+    """Closing without a labelled listener ends the program with 0."""
+    ctx.reports.take("listening")
+    ask_to_close(ctx, program_window(ctx))
+    try:
+        expect_equal(failures, "exit code", run.process.wait(timeout=30), 0)
+    except subprocess.TimeoutExpired:
+        failures.append("the program did not end after the close request")
+
+
 CASES = {
+    "close_held": ("close_held.html", case_close_held),
+    "close_unlabelled": ("close_unlabelled.html", case_close_unlabelled),
     "parity": ("parity.html", case_parity),
     "link": ("link.html", case_link),
     "events": ("events.html", case_events),
@@ -414,6 +451,7 @@ def main():
     parser.add_argument("--pages", required=True)
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--fakebin", required=True, help="programs that stand in for xdg-open and xdg-email")
+    parser.add_argument("--window-tests", required=True, help="the folder of the window tests, whose X11 helper closes windows")
     parser.add_argument("--port", type=int, default=18765)
     parser.add_argument("--linux-exe", help="the Linux program, built for the same application address")
     parser.add_argument("--write-golden", action="store_true", help="record the Linux answers of the parity case")
