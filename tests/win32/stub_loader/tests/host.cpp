@@ -133,7 +133,20 @@ std::wstring Host::source() {
 }
 
 bool Host::navigate(const std::wstring& uri) {
-  return SUCCEEDED(view_->Navigate(uri.c_str())) && pump_until([&] { return source() == uri; });
+  // Done when the new document has loaded, not merely when the address changed.
+  bool completed = false;
+  EventRegistrationToken token{};
+  view_->add_NavigationCompleted(
+      fn<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
+          [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+            completed = source() == uri;
+            return S_OK;
+          })
+          .get(),
+      &token);
+  const bool done = SUCCEEDED(view_->Navigate(uri.c_str())) && pump_until([&] { return completed; });
+  view_->remove_NavigationCompleted(token);
+  return done;
 }
 
 std::vector<nlohmann::json> Host::log_lines() const {
