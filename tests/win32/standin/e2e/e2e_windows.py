@@ -423,7 +423,89 @@ def case_close_unlabelled(ctx, run, failures):
         failures.append("the program did not end after the close request")
 
 
+SOURCE_X, SOURCE_Y = 1500, 100
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def start_drag_source(ctx, run, kind, items):
+    out = open(os.path.join(run.folder, "drag_source.txt"), "w+")
+    source = subprocess.Popen([ctx.args.drag_source, str(SOURCE_X), str(SOURCE_Y), kind] + items,
+                              env=dict(os.environ, DISPLAY=ctx.display), stdout=out, stderr=subprocess.STDOUT,
+                              text=True)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        out.seek(0)
+        if "ready" in out.read():
+            return source
+        # The source writes its line when it is on screen; only the file says so.
+        time.sleep(0.05)
+    raise AssertionError("the drag source did not come up")
+
+
+def drag_onto_window(ctx, kind):
+    """Presses on the source and carries the drag over the program's window until the page hears `kind`."""
+    cx, cy = SOURCE_X + 100, SOURCE_Y + 100
+    xdotool(ctx, "mousemove", str(cx), str(cy), "mousedown", "1")
+    for x in range(cx - 10, 599, -100):
+        xdotool(ctx, "mousemove", str(x), "400")
+    for step in range(100):
+        try:
+            return ctx.reports.take(kind, timeout=0.2)
+        except AssertionError:
+            # The target learns of the drag from pointer motion over it.
+            xdotool(ctx, "mousemove", str(600 + (step % 2) * 10), "400")
+    raise AssertionError("the page never heard " + kind)
+
+
+HOVER, DROP, CANCEL = "host://file-drop-hover", "host://file-drop", "host://file-drop-cancelled"
+
+
+def case_drop(ctx, run, failures):
+    """Files dragged from another X client become hover and drop events with Windows paths (tests/e2e/drop_test.cpp)."""
+    files = []
+    for name in ("first.txt", "second file.txt"):
+        path = os.path.join(run.folder, name)
+        open(path, "w").write(name)
+        files.append(path)
+    ctx.reports.take("listening")
+    source = start_drag_source(ctx, run, "files", files)
+    try:
+        paths = [windows_path(f) for f in files]
+        expect_equal(failures, "hover", drag_onto_window(ctx, HOVER).get("payload"), paths)
+        xdotool(ctx, "mouseup", "1")
+        dropped = ctx.reports.take(DROP)
+        expect_equal(failures, "drop", dropped.get("payload"), paths)
+        expect_equal(failures, "history", dropped.get("history"), [HOVER, DROP])
+    finally:
+        xdotool(ctx, "mouseup", "1")
+        source.kill()
+        source.wait()
+
+
+def case_drop_cancelled(ctx, run, failures):
+    """Files dragged away again are cancelled."""
+    path = os.path.join(run.folder, "kept.txt")
+    open(path, "w").write("kept")
+    ctx.reports.take("listening")
+    source = start_drag_source(ctx, run, "files", [path])
+    try:
+        expect_equal(failures, "hover", drag_onto_window(ctx, HOVER).get("payload"), [windows_path(path)])
+        xdotool(ctx, "mousemove", str(SOURCE_X + 100), str(SOURCE_Y + 100))
+        cancelled = ctx.reports.take(CANCEL)
+        expect_equal(failures, "payload", cancelled.get("payload"), None)
+        expect_equal(failures, "history", cancelled.get("history"), [HOVER, CANCEL])
+    finally:
+        xdotool(ctx, "mouseup", "1")
+        source.kill()
+        source.wait()
+
+
 CASES = {
+    "drop": ("drop.html", case_drop),
+    "drop_cancelled": ("drop.html", case_drop_cancelled),
     "close_held": ("close_held.html", case_close_held),
     "close_unlabelled": ("close_unlabelled.html", case_close_unlabelled),
     "parity": ("parity.html", case_parity),
@@ -451,6 +533,7 @@ def main():
     parser.add_argument("--pages", required=True)
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--fakebin", required=True, help="programs that stand in for xdg-open and xdg-email")
+    parser.add_argument("--drag-source", help="the Linux tests' drag source, built for this machine")
     parser.add_argument("--window-tests", required=True, help="the folder of the window tests, whose X11 helper closes windows")
     parser.add_argument("--port", type=int, default=18765)
     parser.add_argument("--linux-exe", help="the Linux program, built for the same application address")
