@@ -362,10 +362,18 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
   }
 
   void event(const std::string& method, const Json& p, const std::string& session) {
-    if (method == "Target.targetCreated") {
-      const Json& info = p.value("targetInfo", Json::object());
-      if (info.value("type", "") == "page" && !info.value("openerId", "").empty())
-        record_event("NewWindow", {{"url", info.value("url", "")}});
+    if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
+      // The runtime's default for a new window with no handler: a pop-up of
+      // its own, which this program never attaches to, so it has no scripts
+      // and no bridge. It is logged once its address is known.
+      const Json info = p.value("targetInfo", Json::object());
+      const std::string id = info.value("targetId", ""), url = info.value("url", "");
+      if (method == "Target.targetCreated" && info.value("type", "") == "page" && !info.value("openerId", "").empty())
+        popups_.insert(id);
+      if (popups_.count(id) && !url.empty() && url != "about:blank") {
+        record_event("NewWindow", {{"url", url}});
+        popups_.erase(id);
+      }
       return;
     }
     const auto it = sessions_.find(session);
@@ -473,6 +481,7 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
   std::string user_agent_;
   std::map<WebView*, std::shared_ptr<ViewState>> views_;
   std::map<std::string, std::shared_ptr<ViewState>> sessions_;
+  std::set<std::string> popups_;  // opened pop-ups whose address is not known yet
 };
 
 }  // namespace

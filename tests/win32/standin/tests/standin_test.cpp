@@ -313,5 +313,29 @@ TEST_F(StandIn, EmulatedClicksOnTheChildWindowReachThePageAtTheSamePlace) {
   EXPECT_EQ(messages[0].text, L"click 30,40");
 }
 
+TEST_F(StandIn, APopUpWithoutANewWindowHandlerHasNoBridge) {
+  ASSERT_TRUE(host->navigate(pages() + L"popup_link.html"));
+  ASSERT_EQ(host->controller()->put_Bounds({0, 0, 600, 400}), S_OK);
+  HWND widget = FindWindowExW(host->window(), nullptr, L"Chrome_WidgetWin_0", nullptr);
+  HWND render = widget ? FindWindowExW(widget, nullptr, L"Chrome_RenderWidgetHostHWND", nullptr) : nullptr;
+  ASSERT_NE(render, nullptr);
+  const size_t before = host->log_lines().size();
+  SendMessageW(render, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+  SendMessageW(render, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+  nlohmann::json opened;
+  ASSERT_TRUE(pump_until([&] {
+    const auto lines = host->log_lines();
+    for (size_t i = before; i < lines.size(); ++i)
+      if (lines[i].value("event", "") == "NewWindow") opened = lines[i];
+    return !opened.is_null();
+  }));
+  EXPECT_NE(opened.value("url", "").find("messages.html"), std::string::npos) << opened.dump();
+  // The pop-up's page posts three messages as it loads; with no bridge in it
+  // they go nowhere, while the opener's own page still answers.
+  EXPECT_EQ(run(L"location.pathname"), L"\"/popup_link.html\"");
+  settle();
+  EXPECT_TRUE(messages.empty()) << utf8(messages.front().text);
+}
+
 }  // namespace
 }  // namespace qovra::wv2
