@@ -23,6 +23,7 @@
 #include "host/win32/webview/resource_requests.hpp"
 #include "host/win32/webview/settings.hpp"
 #include "resources/js_win32_channel.hpp"
+#include "resources/js_win32_top_document_only.hpp"
 
 namespace qovra::win32 {
 
@@ -139,10 +140,16 @@ void EdgeWebView::apply_theme(Theme theme) {
 
 Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
     const WindowDescription& description) {
-  // The channel script first, then the page's, in order.
+  // The channel script first, then the page's, in order; each for the
+  // top-level document only, as on Linux, where no frame gets them.
+  const auto top_only = [](std::string_view script) {
+    std::string guarded(resources::js_win32_top_document_only);
+    guarded += script;
+    return utf8_to_utf16(guarded);
+  };
   std::vector<std::wstring> scripts;
-  scripts.push_back(utf8_to_utf16(resources::js_win32_channel));
-  for (const std::string& script : description.scripts) scripts.push_back(utf8_to_utf16(script));
+  scripts.push_back(top_only(resources::js_win32_channel));
+  for (const std::string& script : description.scripts) scripts.push_back(top_only(script));
   auto pending = std::make_shared<PendingScripts>();
   for (const std::wstring& script : scripts) {
     auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(

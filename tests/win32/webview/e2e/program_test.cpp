@@ -14,6 +14,7 @@
 #include "host/win32/com/utf16.hpp"
 #include "host/win32/webview/environment_options.hpp"
 #include "resources/js_win32_channel.hpp"
+#include "resources/js_win32_top_document_only.hpp"
 #include "send/stub_client.hpp"
 
 namespace qovra::win32 {
@@ -182,13 +183,16 @@ TEST(Program, AsksTheRuntimeForEverythingInTheOrderItNeedsIt) {
                                                                  {"Settings.put_AreDevToolsEnabled", false},
                                                                  {"Settings.put_IsPinchZoomEnabled", false}}));
 
-  // The channel script first, byte for byte, then the three page scripts.
+  // The channel script first, byte for byte, then the three page scripts,
+  // each behind the guard that keeps them out of frames.
   std::vector<std::string> scripts;
   for (const Json& line : lines)
     if (line.value("call", "") == "AddScriptToExecuteOnDocumentCreated") scripts.push_back(line["script"]);
   ASSERT_EQ(scripts.size(), 4u);
-  EXPECT_EQ(scripts[0], std::string(resources::js_win32_channel));
-  EXPECT_EQ(scripts[0].size(), 365u);
+  const std::string guard(resources::js_win32_top_document_only);
+  for (const std::string& script : scripts) EXPECT_EQ(script.substr(0, guard.size()), guard);
+  EXPECT_EQ(scripts[0].substr(guard.size()), std::string(resources::js_win32_channel));
+  EXPECT_EQ(resources::js_win32_channel.size(), 365u);
   EXPECT_NE(scripts[1].find("__HOST_POST_MESSAGE__"), std::string::npos);
   EXPECT_NE(scripts[2].find("__HOST_METADATA__"), std::string::npos);
 
