@@ -1,6 +1,6 @@
 #include "host/gtk/glib_ui_dispatcher.hpp"
 
-#include "host/gtk/script_batch.hpp"
+#include "host/script_batch.hpp"
 
 namespace qovra::gtk {
 

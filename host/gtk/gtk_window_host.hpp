@@ -13,7 +13,7 @@
 #include "host/gtk/page_recovery.hpp"
 #include "host/platform.hpp"
 #include "host/gtk/sandbox.hpp"
-#include "host/gtk/script_batch.hpp"
+#include "host/script_batch.hpp"
 #include "host/gtk/theme_watch.hpp"
 #include "host/gtk/window_frame.hpp"
 #include "host/permission_store.hpp"

@@ -1,6 +1,7 @@
-// Scripts kept while a batch is open, and handed over when it closes.
+// The GLib dispatcher hands a page the scripts of one drain of its queue
+// together.
 
-#include "host/gtk/script_batch.hpp"
+#include "host/script_batch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,45 +18,6 @@ struct Engine {
   std::vector<std::string> evaluated;
   ScriptQueue queue{[this](const std::string& text) { evaluated.push_back(text); }};
 };
-
-TEST(ScriptBatch, WithoutABatchEachScriptGoesAtOnceAsItIs) {
-  Engine engine;
-  engine.queue.evaluate("a()");
-  engine.queue.evaluate("b()");
-  EXPECT_EQ(engine.evaluated, (std::vector<std::string>{"a()", "b()"}));
-}
-
-TEST(ScriptBatch, TheOutermostBatchHandsEachWindowItsScriptsAsOneTextInOrder) {
-  Engine first;
-  Engine second;
-  {
-    ScriptBatch outer;
-    first.queue.evaluate("a()");
-    {
-      ScriptBatch inner;
-      second.queue.evaluate("lone()");
-      first.queue.evaluate("b() // to the end of the line");
-    }
-    EXPECT_TRUE(first.evaluated.empty()) << "an inner batch hands nothing over";
-    first.queue.evaluate("c()");
-  }
-  EXPECT_EQ(second.evaluated, (std::vector<std::string>{"lone()"})) << "a lone script goes as it is";
-  EXPECT_EQ(first.evaluated,
-            (std::vector<std::string>{ScriptQueue::join({"a()", "b() // to the end of the line", "c()"})}));
-  EXPECT_EQ(ScriptQueue::join({"a()", "b() // x"}),
-            "try {a()\n} catch (e) { reportError(e) }\ntry {b() // x\n} catch (e) { reportError(e) }\n");
-}
-
-TEST(ScriptBatch, AWindowGoneBeforeTheBatchClosesIsLeftOut) {
-  Engine kept;
-  {
-    ScriptBatch batch;
-    auto gone = std::make_unique<Engine>();
-    gone->queue.evaluate("lost()");
-    kept.queue.evaluate("kept()");
-  }
-  EXPECT_EQ(kept.evaluated, (std::vector<std::string>{"kept()"}));
-}
 
 TEST(ScriptBatch, ScriptsOfOneDrainOfTheUiQueueGoTogether) {
   GlibUiDispatcher ui;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qovra::gtk {
+namespace qovra {
 
 // An open batch. Opened around work that may hand over many scripts at once
 // (the page's messages of one delivery, one drain of the UI queue). UI thread
@@ -46,4 +46,4 @@ class ScriptQueue {
   std::vector<std::string> kept_;
 };
 
-}  // namespace qovra::gtk
+}  // namespace qovra

@@ -1,8 +1,8 @@
-#include "host/gtk/script_batch.hpp"
+#include "host/script_batch.hpp"
 
 #include <algorithm>
 
-namespace qovra::gtk {
+namespace qovra {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string ScriptQueue::join(const std::vector<std::string>& scripts) {
   return text;
 }
 
-}  // namespace qovra::gtk
+}  // namespace qovra
