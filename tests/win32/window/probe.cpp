@@ -16,6 +16,8 @@
 //                      loader, and prints the reply script for callback N
 //          box         the text of the program's message box, then OK
 //          sysclose    the close command the desktop's close becomes
+//          early-close the same the moment the window shows, while its web
+//                      view is still being made
 //          exit        the program's exit code
 // probe open <address> [<program>]
 //   opens through the layer's shell opener; prints its result and the
@@ -152,6 +154,17 @@ class Program {
       if (exited()) give_up("the program ended before its window showed");
       if (remaining() == 0) give_up("no window in time");
       exited(std::min<DWORD>(remaining(), 50));
+    }
+  }
+
+  // As wait_for, watching closely: for a window that must be caught the
+  // moment it shows.
+  HWND wait_closely_for(const wchar_t* class_name) const {
+    for (;;) {
+      if (HWND window = find_window(process_.dwProcessId, class_name)) return window;
+      if (exited()) give_up("the program ended before its window showed");
+      if (remaining() == 0) give_up("no window in time");
+      exited(1);
     }
   }
 
@@ -313,6 +326,8 @@ int launch(const std::vector<std::wstring>& args) {
     } else if (step == L"sysclose") {
       // What Wine turns the desktop's WM_DELETE_WINDOW into.
       PostMessageW(program.main_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (step == L"early-close") {
+      PostMessageW(program.wait_closely_for(L"Window Class"), WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (step == L"exit") {
       emit("{\"exit\":" + std::to_string(program.exit_code()) + "}");
     } else {

@@ -230,6 +230,13 @@ def close_from_the_desktop_exits_0(test):
     check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
 
 
+def closed_while_starting_exits_0(test):
+    # Not a start-up failure: the user ended the program.
+    lines, stderr = test.launch(["early-close", "exit"])
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+    check(stderr == "", f"stderr {stderr!r}")
+
+
 def startup_failure_exits_101(test):
     # The data folder's parent is a file: the folder cannot be made.
     blocker = os.path.join(test.folder, "not-a-folder")
@@ -369,7 +376,9 @@ PATTERN = r"^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+"
 def shell_open_through_the_bridge(test):
     log = OpenLog(test)
     steps = ["ready"]
-    steps += ["ask", *bridge_call(300, "Shell", {"cmd": "open", "path": "javascript:ab"})]
+    # Refused by the pattern (nothing after the host's first letter), though
+    # the desktop would open it.
+    steps += ["ask", *bridge_call(300, "Shell", {"cmd": "open", "path": "https://x"})]
     steps += ["ask", *bridge_call(302, "Shell", {"cmd": "open", "path": "tel:12"})]
     steps += ["ask", *bridge_call(304, "Shell", {"cmd": "open", "path": "https://ab/c"})]
     steps += ["hold", "sysclose", "exit"]
@@ -393,7 +402,7 @@ def shell_open_through_the_bridge(test):
 
 
 CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
-                                  startup_failure_exits_101, profile_folder_created_with_parents,
+                                  closed_while_starting_exits_0, startup_failure_exits_101, profile_folder_created_with_parents,
                                   no_runtime_exits_101, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
                                   window_queries_answer_what_the_window_system_reports]}
 
