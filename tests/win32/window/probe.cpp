@@ -14,6 +14,8 @@
 //          ready       the web view is made (the recording loader's log says so)
 //          ask N JSON  posts JSON as the page would, through the recording
 //                      loader, and prints the reply script for callback N
+//          dark-mode   the user switches apps to dark mode: the setting, and
+//                      the broadcast the system sends after it
 //          box         the text of the program's message box, then OK
 //          sysclose    the close command the desktop's close becomes
 //          early-close the same the moment the window shows, while its web
@@ -317,6 +319,14 @@ int launch(const std::vector<std::wstring>& args) {
       auto line = wait_for_reply(log, std::stoi(callback), before, program);
       if (!line) give_up("no reply for callback " + callback);
       emit("{\"reply\":" + callback + ",\"line\":" + *line + "}");
+    } else if (step == L"dark-mode") {
+      DWORD light = 0;
+      if (RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                          L"AppsUseLightTheme", REG_DWORD, &light, sizeof light) != ERROR_SUCCESS)
+        give_up("cannot write AppsUseLightTheme");
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutW(program.main_window(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"),
+                          SMTO_BLOCK, program.remaining(), &answer);
     } else if (step == L"box") {
       HWND box = program.wait_for(L"#32770");
       wchar_t title[256] = {};

@@ -331,6 +331,28 @@ QUERIES = ["scaleFactor", "innerPosition", "outerPosition", "innerSize", "outerS
            "isVisible", "title", "currentMonitor", "primaryMonitor", "availableMonitors", "theme"]
 
 
+def theme_follows_the_system_app_mode(test):
+    done = test.wine("reg", "add", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize",
+                     "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1", "/f")
+    check(done.returncode == 0, f"reg add failed: {done.stderr}")
+    listen = {"cmd": "listen", "event": "host://theme-changed", "windowLabel": "main", "handler": 7}
+    theme = {"cmd": "manage", "data": {"cmd": {"type": "theme"}}}
+    steps = ["ready", "ask", *bridge_call(400, "Window", theme), "ask", *bridge_call(402, "Event", listen),
+             "dark-mode", "ask", *bridge_call(404, "Window", theme), "sysclose", "exit"]
+    lines, stderr = test.launch(steps)
+    check(settled(lines, 400) == (True, "light"), f"before: {settled(lines, 400)}")
+    check(settled(lines, 402)[0], f"listen: {settled(lines, 402)}")
+    check(settled(lines, 404) == (True, "dark"), f"after: {settled(lines, 404)}")
+    with open(test.env["QOVRA_WV2_LOG"], encoding="utf-8") as f:
+        log = [json.loads(line) for line in f]
+    schemes = [line["value"] for line in log if line.get("call") == "Profile.put_PreferredColorScheme"]
+    check(schemes == ["dark"], f"the web view's colour schemes: {schemes}")
+    events = [line["script"] for line in log if line.get("call") == "ExecuteScript"
+              and 'event: "host://theme-changed"' in line["script"]]
+    check(len(events) == 1 and 'payload: "dark"' in events[0], f"theme-changed deliveries: {events}")
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
 def window_queries_answer_what_the_window_system_reports(test):
     steps = ["ready", "active", "facts"]
     for i, query in enumerate(QUERIES):
@@ -404,7 +426,8 @@ def shell_open_through_the_bridge(test):
 CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
                                   closed_while_starting_exits_0, startup_failure_exits_101, profile_folder_created_with_parents,
                                   no_runtime_exits_101, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
-                                  window_queries_answer_what_the_window_system_reports]}
+                                  window_queries_answer_what_the_window_system_reports,
+                                  theme_follows_the_system_app_mode]}
 
 
 def main():
