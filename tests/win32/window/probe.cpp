@@ -16,6 +16,8 @@
 //                      loader, and prints the reply script for callback N
 //          dark-mode   the user switches apps to dark mode: the setting, and
 //                      the broadcast the system sends after it
+//          place X Y W H  moves and sizes the window (outer rectangle), as
+//                      a user's drag does
 //          box         the text of the program's message box, then OK
 //          sysclose    the close command the desktop's close becomes
 //          early-close the same the moment the window shows, while its web
@@ -327,6 +329,11 @@ int launch(const std::vector<std::wstring>& args) {
       DWORD_PTR answer = 0;
       SendMessageTimeoutW(program.main_window(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"),
                           SMTO_BLOCK, program.remaining(), &answer);
+    } else if (step == L"place" && i + 4 < args.size()) {
+      int place[4];
+      for (int& n : place) n = std::stoi(args[++i]);
+      SetWindowPos(program.main_window(), nullptr, place[0], place[1], place[2], place[3],
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (step == L"box") {
       HWND box = program.wait_for(L"#32770");
       wchar_t title[256] = {};

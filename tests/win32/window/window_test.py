@@ -331,6 +331,40 @@ QUERIES = ["scaleFactor", "innerPosition", "outerPosition", "innerSize", "outerS
            "isVisible", "title", "currentMonitor", "primaryMonitor", "availableMonitors", "theme"]
 
 
+def delivered(log, event):
+    """The payloads of the event deliveries of `event`, in order."""
+    head = f'event: "{event}", windowLabel: "main", payload: '
+    return [json.loads(line["script"].split(head, 1)[1].rsplit("}) })()", 1)[0])
+            for line in log if line.get("call") == "ExecuteScript" and head in line["script"]]
+
+
+def resize_and_move_reach_the_page_and_the_web_view(test):
+    listen = [{"cmd": "listen", "event": name, "windowLabel": "main", "handler": 7 + i}
+              for i, name in enumerate(["host://resize", "host://move"])]
+    steps = ["ready", "ask", *bridge_call(500, "Event", listen[0]), "ask", *bridge_call(502, "Event", listen[1]),
+             "place", "40", "30", "1000", "700",
+             # A message that answers only after the moves: the notices are
+             # all in the log by then.
+             "ask", *bridge_call(504, "Window", {"cmd": "manage", "data": {"cmd": {"type": "innerSize"}}}),
+             "facts", "sysclose", "exit"]
+    lines, stderr = test.launch(steps)
+    facts = value(lines, "facts")
+    check(facts["outer"] == [40, 30, 1000, 700], f"the window was not placed: {facts['outer']}")
+    client = {"width": facts["client"][0], "height": facts["client"][1]}
+    with open(test.env["QOVRA_WV2_LOG"], encoding="utf-8") as f:
+        log = [json.loads(line) for line in f]
+    check(delivered(log, "host://resize") == [client], f"resize deliveries {delivered(log, 'host://resize')}")
+    check(delivered(log, "host://move") == [{"x": 40, "y": 30}], f"move deliveries {delivered(log, 'host://move')}")
+    # The web view follows: its bounds are the new client area, and it
+    # hears that its parent moved.
+    bounds = [line for line in log if line.get("call") == "put_Bounds"]
+    check(bounds and (bounds[-1]["right"] - bounds[-1]["left"], bounds[-1]["bottom"] - bounds[-1]["top"])
+          == tuple(facts["client"]), f"last bounds {bounds[-1:]} for client {facts['client']}")
+    check(any(line.get("call") == "NotifyParentWindowPositionChanged" for line in log), "the web view never heard of the move")
+    check(settled(lines, 504) == (True, client), f"innerSize {settled(lines, 504)}")
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
 def theme_follows_the_system_app_mode(test):
     done = test.wine("reg", "add", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize",
                      "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1", "/f")
@@ -427,7 +461,8 @@ CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from
                                   closed_while_starting_exits_0, startup_failure_exits_101, profile_folder_created_with_parents,
                                   no_runtime_exits_101, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
                                   window_queries_answer_what_the_window_system_reports,
-                                  theme_follows_the_system_app_mode]}
+                                  theme_follows_the_system_app_mode,
+                                  resize_and_move_reach_the_page_and_the_web_view]}
 
 
 def main():
