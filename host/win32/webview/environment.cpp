@@ -23,7 +23,7 @@ struct Completion {
 
 Expected<ComPtr<ICoreWebView2Environment>, EnvironmentFailure> create_environment(
     const Loader& loader, const std::optional<std::filesystem::path>& data_folder,
-    ICoreWebView2EnvironmentOptions* options) {
+    ICoreWebView2EnvironmentOptions* options, HWND window) {
   constexpr const char* kWhat = "the WebView2 environment cannot be created";
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -37,8 +37,10 @@ Expected<ComPtr<ICoreWebView2Environment>, EnvironmentFailure> create_environmen
   const HRESULT called =
       loader.create_environment(nullptr, data_folder ? folder.c_str() : nullptr, options, handler.Get());
   if (FAILED(called)) return Unexpected(EnvironmentFailure{called, hresult_error(kWhat, called)});
-  if (auto waited = wait_until([&] { return completion->done; }, "the WebView2 environment"); !waited)
+  if (auto waited = wait_until([&] { return completion->done || !IsWindow(window); }, "the WebView2 environment");
+      !waited)
     return Unexpected(EnvironmentFailure{E_ABORT, std::move(waited).error()});
+  if (!completion->done) return Unexpected(EnvironmentFailure{E_ABORT, Error(kWindowClosedText)});
   if (FAILED(completion->result))
     return Unexpected(EnvironmentFailure{completion->result, hresult_error(kWhat, completion->result)});
   if (!completion->value) return Unexpected(EnvironmentFailure{E_POINTER, hresult_error(kWhat, E_POINTER)});
@@ -57,8 +59,11 @@ Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environme
       });
   const HRESULT called = environment->CreateCoreWebView2Controller(window, handler.Get());
   if (FAILED(called)) return fail_hresult(kWhat, called);
-  if (auto waited = wait_until([&] { return completion->done; }, "the WebView2 controller"); !waited)
+  if (!IsWindow(window)) return fail(kWindowClosedText);
+  if (auto waited = wait_until([&] { return completion->done || !IsWindow(window); }, "the WebView2 controller");
+      !waited)
     return Unexpected(std::move(waited).error());
+  if (!completion->done) return fail(kWindowClosedText);
   if (FAILED(completion->result)) return fail_hresult(kWhat, completion->result);
   if (!completion->value) return fail_hresult(kWhat, E_POINTER);
   return std::move(completion->value);

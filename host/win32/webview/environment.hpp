@@ -22,8 +22,12 @@ struct EnvironmentFailure {
 // enters the wait.
 Expected<ComPtr<ICoreWebView2Environment>, EnvironmentFailure> create_environment(
     const Loader& loader, const std::optional<std::filesystem::path>& data_folder,
-    ICoreWebView2EnvironmentOptions* options);
+    ICoreWebView2EnvironmentOptions* options, HWND window);
 
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND window);
+
+// Each wait also ends when `window` is destroyed meanwhile (the user closed
+// it while the runtime started): creation then fails with this text.
+inline constexpr const char* kWindowClosedText = "the window was closed while its web view was starting";
 
 }  // namespace qovra::win32::webview

@@ -113,7 +113,7 @@ Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
     return fail_hresult("the web view's language cannot be set", put);
   options->put_AdditionalBrowserArguments(browser_arguments(description.settings.additional_browser_args).c_str());
 
-  auto environment = create_environment(*loader, description.data_folder, options.Get());
+  auto environment = create_environment(*loader, description.data_folder, options.Get(), window_);
   if (!environment) {
     if (environment.error().result == kNoRuntime) tell_runtime_missing(window_);
     return Unexpected(std::move(environment).error().error);
@@ -164,8 +164,11 @@ Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
 Result<void> EdgeWebView::wait_for_scripts(const PendingScripts& pending) {
   // A script takes effect when its completion arrives: all have, before the
   // first navigation, or the first document could miss the channel.
-  if (auto waited = wait_until([&] { return pending.left == 0; }, "the web view's document scripts"); !waited)
+  if (auto waited = wait_until([&] { return pending.left == 0 || !IsWindow(window_); },
+                               "the web view's document scripts");
+      !waited)
     return waited;
+  if (pending.left != 0) return fail(kWindowClosedText);
   if (FAILED(pending.result))
     return fail_hresult("a document script cannot be added to the web view", pending.result);
   return {};

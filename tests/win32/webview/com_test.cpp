@@ -58,16 +58,20 @@ TEST(Handler, SurvivesLosingItsLastOutsideReferenceWhileItRuns) {
   // What a close request does: the window goes, and with it every
   // registration, while the runtime's call is still inside the handler.
   ComPtr<ScriptDone> held;
-  bool after = false;
-  held = make_handler<ScriptDone>([&](HRESULT, LPCWSTR) {
+  auto owned_by_handler = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = owned_by_handler;
+  bool alive_after_reset = false;
+  held = make_handler<ScriptDone>([&, owned_by_handler](HRESULT, LPCWSTR) {
     held.Reset();
-    after = true;
+    alive_after_reset = !watch.expired();
     return S_OK;
   });
+  owned_by_handler.reset();
   ScriptDone* raw = held.Get();
   EXPECT_EQ(raw->Invoke(S_OK, L""), S_OK);
-  EXPECT_TRUE(after);
+  EXPECT_TRUE(alive_after_reset);
   EXPECT_EQ(held.Get(), nullptr);
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(Handler, ReleasesWhatItCapturesWithItsLastReference) {

@@ -64,7 +64,7 @@ TEST_F(Ole, TheRealLoaderFindsNoRuntime) {
     EXPECT_EQ(called, kNoRuntime);
   }
 
-  auto environment = create_environment(*loader, folder, options.Get());
+  auto environment = create_environment(*loader, folder, options.Get(), GetDesktopWindow());
   ASSERT_FALSE(environment);
   EXPECT_EQ(environment.error().result, kNoRuntime);
   EXPECT_NE(environment.error().error.describe().find("0x80070002"), std::string::npos)
