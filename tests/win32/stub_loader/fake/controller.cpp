@@ -69,6 +69,13 @@ LRESULT CALLBACK Controller::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       const bool got = msg == WM_SETFOCUS;
       self->queue_.post([keep, got] { keep->raise_focus(got); });
     }
+    if (self && hwnd == self->render_ && !self->closed_ &&
+        (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_MOUSEMOVE)) {
+      const char* type = msg == WM_LBUTTONDOWN ? "pressed" : msg == WM_LBUTTONUP ? "released" : "moved";
+      if (msg == WM_LBUTTONDOWN) SetFocus(hwnd);
+      self->backend_->pointer(*self->view_.get(), type, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)),
+                              self->scale_);
+    }
     if (self && hwnd == self->widget_ && msg == WM_SIZE && self->render_)
       MoveWindow(self->render_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
     if (msg == WM_NCDESTROY && self) {

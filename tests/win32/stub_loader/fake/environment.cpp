@@ -147,9 +147,17 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR us
         done->Invoke(FAILED(error) ? error : E_FAIL, nullptr);
         return;
       }
-      auto environment = make<Environment>(*queue, backend);
-      record_event("EnvironmentCreated", {{"hr", 0}});
-      done->Invoke(S_OK, environment.get());
+      backend->start([queue, done, backend](HRESULT hr) {
+        queue->post([queue, done, backend, hr] {
+          record_event("EnvironmentCreated", {{"hr", static_cast<long>(hr)}});
+          if (FAILED(hr)) {
+            done->Invoke(hr, nullptr);
+            return;
+          }
+          auto environment = make<Environment>(*queue, backend);
+          done->Invoke(S_OK, environment.get());
+        });
+      });
     });
     return S_OK;
   } catch (...) {

@@ -25,6 +25,9 @@ struct Filter {
   std::wstring uri;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
   COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds;
+  // Added with the older call, which sees the main frame and its
+  // same-origin frames only.
+  bool legacy;
 };
 
 struct ResourceRequest {
@@ -54,6 +57,8 @@ struct EnvironmentSetup {
 class Backend {
  public:
   virtual ~Backend() = default;
+  // The browser is up (or failed to start); the environment completes then.
+  virtual void start(std::function<void(HRESULT)> done) { done(S_OK); }
   virtual void start_view(WebView& view, std::function<void(HRESULT)> done) = 0;
   virtual void add_script(WebView& view, const std::wstring& id, const std::wstring& text,
                           std::function<void(HRESULT)> done) = 0;
@@ -67,6 +72,9 @@ class Backend {
   virtual void color_scheme_changed(WebView& view, COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) = 0;
   virtual void focus_moved(WebView& view) = 0;
   virtual void closed(WebView& view) = 0;
+  // A mouse message on the web view's child window, in its client pixels:
+  // "pressed", "released" or "moved". Only a backend with a page uses it.
+  virtual void pointer(WebView&, const char* /*type*/, int /*x*/, int /*y*/, double /*scale*/) {}
 };
 
 }  // namespace qovra::wv2

@@ -137,16 +137,18 @@ HRESULT STDMETHODCALLTYPE WebView::ExecuteScript(LPCWSTR script, ICoreWebView2Ex
 }
 
 HRESULT WebView::filter_call(const char* call, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds, bool add) noexcept {
+                             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds, bool add, bool legacy) noexcept {
   try {
     record_call(call, {{"uri", utf8_or_empty(uri)}, {"context", static_cast<int>(context)}, {"sourceKinds", static_cast<int>(kinds)}});
     if (closed_) return closed_error;
     if (!uri) return E_INVALIDARG;
     if (add) {
-      filters_.push_back({uri, context, kinds});
+      filters_.push_back({uri, context, kinds, legacy});
     } else {
       const auto before = filters_.size();
-      std::erase_if(filters_, [&](const Filter& f) { return f.uri == uri && f.context == context && f.kinds == kinds; });
+      std::erase_if(filters_, [&](const Filter& f) {
+        return f.uri == uri && f.context == context && f.kinds == kinds && f.legacy == legacy;
+      });
       if (filters_.size() == before) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     }
     backend_->filters_changed(*this);
@@ -159,18 +161,18 @@ HRESULT WebView::filter_call(const char* call, LPCWSTR uri, COREWEBVIEW2_WEB_RES
 // The older call covers the main frame and its same-origin frames: the
 // document source kind.
 HRESULT STDMETHODCALLTYPE WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) noexcept {
-  return filter_call("AddWebResourceRequestedFilter", uri, context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, true);
+  return filter_call("AddWebResourceRequestedFilter", uri, context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, true, true);
 }
 HRESULT STDMETHODCALLTYPE WebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) noexcept {
-  return filter_call("RemoveWebResourceRequestedFilter", uri, context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, false);
+  return filter_call("RemoveWebResourceRequestedFilter", uri, context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, false, true);
 }
 HRESULT STDMETHODCALLTYPE WebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
     LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) noexcept {
-  return filter_call("AddWebResourceRequestedFilterWithRequestSourceKinds", uri, context, kinds, true);
+  return filter_call("AddWebResourceRequestedFilterWithRequestSourceKinds", uri, context, kinds, true, false);
 }
 HRESULT STDMETHODCALLTYPE WebView::RemoveWebResourceRequestedFilterWithRequestSourceKinds(
     LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) noexcept {
-  return filter_call("RemoveWebResourceRequestedFilterWithRequestSourceKinds", uri, context, kinds, false);
+  return filter_call("RemoveWebResourceRequestedFilterWithRequestSourceKinds", uri, context, kinds, false, false);
 }
 
 HRESULT STDMETHODCALLTYPE WebView::PostWebMessageAsJson(LPCWSTR json) noexcept {
@@ -245,6 +247,21 @@ void WebView::raise_navigation_completed(bool success) {
 }
 
 std::optional<ResourceResponse> WebView::raise_resource_request(const ResourceRequest& request, bool* matched) {
+  auto response = run_resource_handlers(request, matched);
+  nlohmann::json line{{"uri", utf8(request.uri)}, {"method", utf8(request.method)}, {"matched", *matched}};
+  if (response) {
+    nlohmann::json headers = nlohmann::json::array();
+    for (const auto& [n, v] : response->headers) headers.push_back({utf8(n), utf8(v)});
+    line["response"] = {{"status", response->status}, {"reason", utf8(response->reason)}, {"headers", headers},
+                        {"body", response->body}};
+  } else {
+    line["response"] = nullptr;
+  }
+  record_event("WebResourceResponse", line);
+  return response;
+}
+
+std::optional<ResourceResponse> WebView::run_resource_handlers(const ResourceRequest& request, bool* matched) {
   *matched = false;
   if (closed_) return std::nullopt;
   for (const auto& f : filters_)

@@ -76,8 +76,8 @@ class WebView final : public Object<ICoreWebView2_22> {
   void raise_source_changed(const std::wstring& uri, bool new_document);
   void raise_content_loading();
   void raise_navigation_completed(bool success);
-  // Runs the handlers for a request that matches a filter; nullopt when none
-  // matched or no handler set a response.
+  // Runs the handlers for a request that matches a filter and logs the
+  // outcome; nullopt when none matched or no handler set a response.
   std::optional<ResourceResponse> raise_resource_request(const ResourceRequest& request, bool* matched);
 
   const std::vector<Filter>& filters() const noexcept { return filters_; }
@@ -93,8 +93,9 @@ class WebView final : public Object<ICoreWebView2_22> {
   UiQueue& queue() noexcept { return queue_; }
 
  private:
+  std::optional<ResourceResponse> run_resource_handlers(const ResourceRequest& request, bool* matched);
   HRESULT filter_call(const char* call, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds, bool add) noexcept;
+                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds, bool add, bool legacy) noexcept;
 
   UiQueue& queue_;
   std::shared_ptr<Backend> backend_;

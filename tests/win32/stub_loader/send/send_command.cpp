@@ -1,6 +1,7 @@
 // qovra_wv2_stub_send <command json> [<expected text> [<timeout ms>]]
 //
-// Sends one command to the runtime's window and, with an expected text,
+// Sends one command to the runtime's window (of the Windows process id in
+// %QOVRA_WV2_PID%, if set; else the first one found) and, with an expected text,
 // waits for a new line of %QOVRA_WV2_LOG% containing it, then prints that
 // line. Exit 0 on success, 1 when the window or the line did not come, 2 on
 // bad usage.
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   }
   const std::string path = log ? windows_path(log) : std::string();
   const size_t before = log ? count_lines(path) : 0;
-  HWND window = find_runtime_window(bound);
+  const char* pid = std::getenv("QOVRA_WV2_PID");
+  HWND window = find_runtime_window(bound, pid ? static_cast<DWORD>(std::strtoul(pid, nullptr, 10)) : 0);
   if (!window) {
     std::fprintf(stderr, "qovra_wv2_stub_send: no runtime window\n");
     return 1;

@@ -13,12 +13,16 @@
 
 namespace qovra::wv2::client {
 
-// Waits, up to the bound, for the runtime's window in any process of this
-// Wine server (or Windows session).
-inline HWND find_runtime_window(std::chrono::milliseconds bound) {
+// Waits, up to the bound, for the runtime's window: of process `pid`, or of
+// any process of this Wine server (or Windows session) when it is 0.
+inline HWND find_runtime_window(std::chrono::milliseconds bound, DWORD pid = 0) {
   const auto until = std::chrono::steady_clock::now() + bound;
   for (;;) {
-    if (HWND h = FindWindowExW(HWND_MESSAGE, nullptr, L"QovraWebView2Stub", nullptr)) return h;
+    for (HWND h = nullptr; (h = FindWindowExW(HWND_MESSAGE, h, L"QovraWebView2Stub", nullptr)) != nullptr;) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(h, &owner);
+      if (pid == 0 || owner == pid) return h;
+    }
     if (std::chrono::steady_clock::now() > until) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -128,17 +128,7 @@ class StubBackend final : public Backend, public std::enable_shared_from_this<St
     if (c.contains("sourceKind"))
       r.source = static_cast<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>(c["sourceKind"].get<int>());
     bool matched = false;
-    const auto response = view.raise_resource_request(r, &matched);
-    json line{{"uri", utf8(r.uri)}, {"matched", matched}};
-    if (response) {
-      json headers = json::array();
-      for (const auto& [n, v] : response->headers) headers.push_back({utf8(n), utf8(v)});
-      line["response"] = {{"status", response->status}, {"reason", utf8(response->reason)},
-                          {"headers", headers}, {"body", response->body}};
-    } else {
-      line["response"] = nullptr;
-    }
-    record_event("WebResourceResponse", line);
+    view.raise_resource_request(r, &matched);
   }
 
   UiQueue& queue_;

@@ -83,7 +83,7 @@ Host::~Host() {
   if (window_) DestroyWindow(window_);
   settle();
   OleUninitialize();
-  DeleteFileW(wide(log_).c_str());
+  if (!environment_flag(L"QOVRA_WV2_TRACE")) DeleteFileW(wide(log_).c_str());
 }
 
 HRESULT Host::create(PCWSTR browser_folder, PCWSTR data_folder, ICoreWebView2EnvironmentOptions* options,
@@ -105,9 +105,9 @@ HWND Host::window() {
   return window_;
 }
 
-bool Host::open_view() {
+bool Host::open_view(ICoreWebView2EnvironmentOptions* options, PCWSTR data_folder) {
   bool env_done = false, controller_done = false;
-  if (FAILED(create(nullptr, nullptr, nullptr, environment_done([&](HRESULT hr, ICoreWebView2Environment* e) {
+  if (FAILED(create(nullptr, data_folder, options, environment_done([&](HRESULT hr, ICoreWebView2Environment* e) {
                       environment_ = e;
                       env_done = true;
                       return hr;
@@ -133,7 +133,20 @@ std::wstring Host::source() {
 }
 
 bool Host::navigate(const std::wstring& uri) {
-  return SUCCEEDED(view_->Navigate(uri.c_str())) && pump_until([&] { return source() == uri; });
+  // Done when the new document has loaded, not merely when the address changed.
+  bool completed = false;
+  EventRegistrationToken token{};
+  view_->add_NavigationCompleted(
+      fn<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
+          [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+            completed = source() == uri;
+            return S_OK;
+          })
+          .get(),
+      &token);
+  const bool done = SUCCEEDED(view_->Navigate(uri.c_str())) && pump_until([&] { return completed; });
+  view_->remove_NavigationCompleted(token);
+  return done;
 }
 
 std::vector<nlohmann::json> Host::log_lines() const {

@@ -110,7 +110,7 @@ class Host {
   HRESULT create(PCWSTR browser_folder, PCWSTR data_folder, ICoreWebView2EnvironmentOptions* options,
                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
   // Environment, controller and web view, waited for.
-  bool open_view();
+  bool open_view(ICoreWebView2EnvironmentOptions* options = nullptr, PCWSTR data_folder = nullptr);
   bool navigate(const std::wstring& uri);
   std::wstring source();
 

@@ -198,7 +198,7 @@ class StubCommands : public ::testing::Test {
   void send(const std::string& command) {
     bool sent = false, taken = false;
     std::thread sender([&] {
-      HWND w = client::find_runtime_window(std::chrono::seconds(5));
+      HWND w = client::find_runtime_window(std::chrono::seconds(5), GetCurrentProcessId());
       taken = w && client::send_command(w, command);
       sent = true;
     });
@@ -224,6 +224,7 @@ TEST_F(StubCommands, MessagesArriveInOrderFromTheCurrentSource) {
   // the line its effect writes.
   DWORD helper_exit = 99;
   {
+    SetEnvironmentVariableW(L"QOVRA_WV2_PID", std::to_wstring(GetCurrentProcessId()).c_str());
     std::wstring line = L"qovra_wv2_stub_send.exe \"{\\\"cmd\\\":\\\"message\\\",\\\"text\\\":\\\"one\\\"}\" WebMessageReceived";
     STARTUPINFOW si{};
     si.cb = sizeof si;
