@@ -9,8 +9,9 @@
 //                      (Wine answers no WM_GETICON from another process,
 //                      so the icon is read where the desktop reads it)
 //          hold        until the test writes a line (it looks meanwhile)
-//          active      the window is the foreground window (the desktop
-//                      activates a new window in its own time)
+//          active      the window is the foreground window and its thread's
+//                      active one (the desktop activates a new window in
+//                      its own time)
 //          ready       the web view is made (the recording loader's log says so)
 //          ask N JSON  posts JSON as the page would, through the recording
 //                      loader, and prints the reply script for callback N
@@ -301,7 +302,16 @@ int launch(const std::vector<std::wstring>& args) {
       char line[16];
       if (std::fgets(line, sizeof line, stdin) == nullptr) give_up("the test went away");
     } else if (step == L"active") {
-      while (GetForegroundWindow() != program.main_window()) {
+      // The program's own thread must have taken the activation, not only
+      // the desktop: that thread's active window is what it reports.
+      auto active_in_program = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        DWORD thread = GetWindowThreadProcessId(program.main_window(), nullptr);
+        return GetForegroundWindow() == program.main_window() && GetGUIThreadInfo(thread, &info) &&
+               info.hwndActive == program.main_window();
+      };
+      while (!active_in_program()) {
         if (program.remaining() == 0 || program.exited()) give_up("the window was never activated");
         program.exited(std::min<DWORD>(program.remaining(), 20));
       }
