@@ -9,13 +9,20 @@
 //                      (Wine answers no WM_GETICON from another process,
 //                      so the icon is read where the desktop reads it)
 //          hold        until the test writes a line (it looks meanwhile)
-//          active      the window is the foreground window (the desktop
-//                      activates a new window in its own time)
+//          active      the window is the foreground window and its thread's
+//                      active one (the desktop activates a new window in
+//                      its own time)
 //          ready       the web view is made (the recording loader's log says so)
 //          ask N JSON  posts JSON as the page would, through the recording
 //                      loader, and prints the reply script for callback N
+//          dark-mode   the user switches apps to dark mode: the setting, and
+//                      the broadcast the system sends after it
+//          place X Y W H  moves and sizes the window (outer rectangle), as
+//                      a user's drag does
 //          box         the text of the program's message box, then OK
 //          sysclose    the close command the desktop's close becomes
+//          early-close the same the moment the window shows, while its web
+//                      view is still being made
 //          exit        the program's exit code
 // probe open <address> [<program>]
 //   opens through the layer's shell opener; prints its result and the
@@ -155,6 +162,17 @@ class Program {
     }
   }
 
+  // As wait_for, watching closely: for a window that must be caught the
+  // moment it shows.
+  HWND wait_closely_for(const wchar_t* class_name) const {
+    for (;;) {
+      if (HWND window = find_window(process_.dwProcessId, class_name)) return window;
+      if (exited()) give_up("the program ended before its window showed");
+      if (remaining() == 0) give_up("no window in time");
+      exited(1);
+    }
+  }
+
   HWND main_window() {
     if (main_ == nullptr) main_ = wait_for(L"Window Class");
     return main_;
@@ -284,7 +302,16 @@ int launch(const std::vector<std::wstring>& args) {
       char line[16];
       if (std::fgets(line, sizeof line, stdin) == nullptr) give_up("the test went away");
     } else if (step == L"active") {
-      while (GetForegroundWindow() != program.main_window()) {
+      // The program's own thread must have taken the activation, not only
+      // the desktop: that thread's active window is what it reports.
+      auto active_in_program = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        DWORD thread = GetWindowThreadProcessId(program.main_window(), nullptr);
+        return GetForegroundWindow() == program.main_window() && GetGUIThreadInfo(thread, &info) &&
+               info.hwndActive == program.main_window();
+      };
+      while (!active_in_program()) {
         if (program.remaining() == 0 || program.exited()) give_up("the window was never activated");
         program.exited(std::min<DWORD>(program.remaining(), 20));
       }
@@ -304,6 +331,19 @@ int launch(const std::vector<std::wstring>& args) {
       auto line = wait_for_reply(log, std::stoi(callback), before, program);
       if (!line) give_up("no reply for callback " + callback);
       emit("{\"reply\":" + callback + ",\"line\":" + *line + "}");
+    } else if (step == L"dark-mode") {
+      DWORD light = 0;
+      if (RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                          L"AppsUseLightTheme", REG_DWORD, &light, sizeof light) != ERROR_SUCCESS)
+        give_up("cannot write AppsUseLightTheme");
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutW(program.main_window(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"),
+                          SMTO_BLOCK, program.remaining(), &answer);
+    } else if (step == L"place" && i + 4 < args.size()) {
+      int place[4];
+      for (int& n : place) n = std::stoi(args[++i]);
+      SetWindowPos(program.main_window(), nullptr, place[0], place[1], place[2], place[3],
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (step == L"box") {
       HWND box = program.wait_for(L"#32770");
       wchar_t title[256] = {};
@@ -313,6 +353,8 @@ int launch(const std::vector<std::wstring>& args) {
     } else if (step == L"sysclose") {
       // What Wine turns the desktop's WM_DELETE_WINDOW into.
       PostMessageW(program.main_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (step == L"early-close") {
+      PostMessageW(program.wait_closely_for(L"Window Class"), WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (step == L"exit") {
       emit("{\"exit\":" + std::to_string(program.exit_code()) + "}");
     } else {

@@ -230,6 +230,13 @@ def close_from_the_desktop_exits_0(test):
     check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
 
 
+def closed_while_starting_exits_0(test):
+    # Not a start-up failure: the user ended the program.
+    lines, stderr = test.launch(["early-close", "exit"])
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+    check(stderr == "", f"stderr {stderr!r}")
+
+
 def startup_failure_exits_101(test):
     # The data folder's parent is a file: the folder cannot be made.
     blocker = os.path.join(test.folder, "not-a-folder")
@@ -324,6 +331,62 @@ QUERIES = ["scaleFactor", "innerPosition", "outerPosition", "innerSize", "outerS
            "isVisible", "title", "currentMonitor", "primaryMonitor", "availableMonitors", "theme"]
 
 
+def delivered(log, event):
+    """The payloads of the event deliveries of `event`, in order."""
+    head = f'event: "{event}", windowLabel: "main", payload: '
+    return [json.loads(line["script"].split(head, 1)[1].rsplit("}) })()", 1)[0])
+            for line in log if line.get("call") == "ExecuteScript" and head in line["script"]]
+
+
+def resize_and_move_reach_the_page_and_the_web_view(test):
+    listen = [{"cmd": "listen", "event": name, "windowLabel": "main", "handler": 7 + i}
+              for i, name in enumerate(["host://resize", "host://move"])]
+    steps = ["ready", "ask", *bridge_call(500, "Event", listen[0]), "ask", *bridge_call(502, "Event", listen[1]),
+             "place", "40", "30", "1000", "700",
+             # A message that answers only after the moves: the notices are
+             # all in the log by then.
+             "ask", *bridge_call(504, "Window", {"cmd": "manage", "data": {"cmd": {"type": "innerSize"}}}),
+             "facts", "sysclose", "exit"]
+    lines, stderr = test.launch(steps)
+    facts = value(lines, "facts")
+    check(facts["outer"] == [40, 30, 1000, 700], f"the window was not placed: {facts['outer']}")
+    client = {"width": facts["client"][0], "height": facts["client"][1]}
+    with open(test.env["QOVRA_WV2_LOG"], encoding="utf-8") as f:
+        log = [json.loads(line) for line in f]
+    check(delivered(log, "host://resize") == [client], f"resize deliveries {delivered(log, 'host://resize')}")
+    check(delivered(log, "host://move") == [{"x": 40, "y": 30}], f"move deliveries {delivered(log, 'host://move')}")
+    # The web view follows: its bounds are the new client area, and it
+    # hears that its parent moved.
+    bounds = [line for line in log if line.get("call") == "put_Bounds"]
+    check(bounds and (bounds[-1]["right"] - bounds[-1]["left"], bounds[-1]["bottom"] - bounds[-1]["top"])
+          == tuple(facts["client"]), f"last bounds {bounds[-1:]} for client {facts['client']}")
+    check(any(line.get("call") == "NotifyParentWindowPositionChanged" for line in log), "the web view never heard of the move")
+    check(settled(lines, 504) == (True, client), f"innerSize {settled(lines, 504)}")
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
+def theme_follows_the_system_app_mode(test):
+    done = test.wine("reg", "add", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize",
+                     "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1", "/f")
+    check(done.returncode == 0, f"reg add failed: {done.stderr}")
+    listen = {"cmd": "listen", "event": "host://theme-changed", "windowLabel": "main", "handler": 7}
+    theme = {"cmd": "manage", "data": {"cmd": {"type": "theme"}}}
+    steps = ["ready", "ask", *bridge_call(400, "Window", theme), "ask", *bridge_call(402, "Event", listen),
+             "dark-mode", "ask", *bridge_call(404, "Window", theme), "sysclose", "exit"]
+    lines, stderr = test.launch(steps)
+    check(settled(lines, 400) == (True, "light"), f"before: {settled(lines, 400)}")
+    check(settled(lines, 402)[0], f"listen: {settled(lines, 402)}")
+    check(settled(lines, 404) == (True, "dark"), f"after: {settled(lines, 404)}")
+    with open(test.env["QOVRA_WV2_LOG"], encoding="utf-8") as f:
+        log = [json.loads(line) for line in f]
+    schemes = [line["value"] for line in log if line.get("call") == "Profile.put_PreferredColorScheme"]
+    check(schemes == ["dark"], f"the web view's colour schemes: {schemes}")
+    events = [line["script"] for line in log if line.get("call") == "ExecuteScript"
+              and 'event: "host://theme-changed"' in line["script"]]
+    check(len(events) == 1 and 'payload: "dark"' in events[0], f"theme-changed deliveries: {events}")
+    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
 def window_queries_answer_what_the_window_system_reports(test):
     steps = ["ready", "active", "facts"]
     for i, query in enumerate(QUERIES):
@@ -369,7 +432,9 @@ PATTERN = r"^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+"
 def shell_open_through_the_bridge(test):
     log = OpenLog(test)
     steps = ["ready"]
-    steps += ["ask", *bridge_call(300, "Shell", {"cmd": "open", "path": "javascript:ab"})]
+    # Refused by the pattern (nothing after the host's first letter), though
+    # the desktop would open it.
+    steps += ["ask", *bridge_call(300, "Shell", {"cmd": "open", "path": "https://x"})]
     steps += ["ask", *bridge_call(302, "Shell", {"cmd": "open", "path": "tel:12"})]
     steps += ["ask", *bridge_call(304, "Shell", {"cmd": "open", "path": "https://ab/c"})]
     steps += ["hold", "sysclose", "exit"]
@@ -393,9 +458,11 @@ def shell_open_through_the_bridge(test):
 
 
 CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
-                                  startup_failure_exits_101, profile_folder_created_with_parents,
+                                  closed_while_starting_exits_0, startup_failure_exits_101, profile_folder_created_with_parents,
                                   no_runtime_exits_101, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
-                                  window_queries_answer_what_the_window_system_reports]}
+                                  window_queries_answer_what_the_window_system_reports,
+                                  theme_follows_the_system_app_mode,
+                                  resize_and_move_reach_the_page_and_the_web_view]}
 
 
 def main():
