@@ -26,12 +26,23 @@ ScriptBatch::~ScriptBatch() {
   for (auto* queue : queues) queue->flush();
 }
 
-ScriptQueue::ScriptQueue(std::function<void(const std::string&)> evaluate) : evaluate_(std::move(evaluate)) {}
+ScriptQueue::ScriptQueue(std::function<void(const std::string&)> evaluate, Lone lone)
+    : evaluate_(std::move(evaluate)), lone_(lone) {}
 
 ScriptQueue::~ScriptQueue() { std::erase(waiting_queues, this); }
 
+void ScriptQueue::evaluate_lone(const std::string& script) {
+  if (lone_ == Lone::AsItIs) return evaluate_(script);
+  std::string guarded;
+  guarded.reserve(kTryOpen.size() + script.size() + kTryClose.size());
+  guarded += kTryOpen;
+  guarded += script;
+  guarded += kTryClose;
+  evaluate_(guarded);
+}
+
 void ScriptQueue::evaluate(std::string script) {
-  if (open_batches == 0) return evaluate_(script);
+  if (open_batches == 0) return evaluate_lone(script);
   if (kept_.empty()) waiting_queues.push_back(this);
   kept_.push_back(std::move(script));
 }
@@ -41,7 +52,7 @@ void ScriptQueue::flush() noexcept {
   kept_.clear();
   try {
     if (scripts.size() == 1)
-      evaluate_(scripts.front());
+      evaluate_lone(scripts.front());
     else if (!scripts.empty())
       evaluate_(join(scripts));
   } catch (...) {

@@ -25,24 +25,33 @@ class ScriptBatch {
 // One window's way to the engine. UI thread only.
 class ScriptQueue {
  public:
+  // What a lone script's exception does: the engine reports it to the page
+  // itself (AsItIs), or the engine keeps it and the script runs in a try
+  // block that reports it to the page's error handlers (Guarded).
+  enum class Lone { AsItIs, Guarded };
+
   // `evaluate` hands one text to the engine.
-  explicit ScriptQueue(std::function<void(const std::string&)> evaluate);
+  explicit ScriptQueue(std::function<void(const std::string&)> evaluate, Lone lone = Lone::AsItIs);
   ~ScriptQueue();
   ScriptQueue(const ScriptQueue&) = delete;
   ScriptQueue& operator=(const ScriptQueue&) = delete;
 
   // At once when no batch is open; else kept until the outermost one closes.
   void evaluate(std::string script);
-  // Hands over what is kept: a lone script as it is, several as one text in
-  // which each runs in its own try block, so that a script that throws ends
-  // only itself and its error still reaches the page's error handlers.
+  // Hands over what is kept: a lone script as the queue's Lone says, several
+  // as one text in which each runs in its own try block, so that a script
+  // that throws ends only itself and its error still reaches the page's
+  // error handlers.
   void flush() noexcept;
 
   // The text that runs `scripts` one after another, as flush() builds it.
   static std::string join(const std::vector<std::string>& scripts);
 
  private:
+  void evaluate_lone(const std::string& script);
+
   std::function<void(const std::string&)> evaluate_;
+  Lone lone_;
   std::vector<std::string> kept_;
 };
 

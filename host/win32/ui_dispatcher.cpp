@@ -1,5 +1,6 @@
 #include "host/win32/ui_dispatcher.hpp"
 
+#include "host/script_batch.hpp"
 #include "host/win32/system_error.hpp"
 
 namespace qovra::win32 {
@@ -51,8 +52,11 @@ void MessageWindowDispatcher::close() { tasks_.close(); }
 LRESULT CALLBACK MessageWindowDispatcher::window_proc(HWND window, UINT message, WPARAM wparam,
                                                       LPARAM lparam) noexcept {
   if (message == kWake) {
-    if (auto* self = reinterpret_cast<MessageWindowDispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+    if (auto* self = reinterpret_cast<MessageWindowDispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      // Replies finished by the workers meanwhile reach each page together.
+      ScriptBatch scripts;
       self->tasks_.run_queued();
+    }
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

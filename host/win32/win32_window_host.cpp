@@ -35,7 +35,15 @@ Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCal
     : ui_(ui),
       reporter_(std::make_shared<WindowReporter>(WindowReporter{std::move(callbacks)})),
       settings_(description.settings),
-      theme_(description.settings.theme.value_or(system_theme())) {}
+      theme_(description.settings.theme.value_or(system_theme())),
+      // The runtime hands a script's exception back to the caller, where the
+      // page never hears of it; in a try block it reaches the page's error
+      // handlers, as on Linux.
+      scripts_(
+          [this](const std::string& script) {
+            if (web_view_ != nullptr && window_ != nullptr) web_view_->evaluate_script(script);
+          },
+          ScriptQueue::Lone::Guarded) {}
 
 Result<std::unique_ptr<Win32WindowHost>> Win32WindowHost::create(const WindowDescription& description,
                                                                  WindowCallbacks callbacks, UiDispatcher& ui) {
@@ -102,6 +110,8 @@ WebViewEvents Win32WindowHost::web_view_events() {
   WebViewEvents events;
   auto* reporter = reporter_.get();
   events.on_message = [reporter](std::string_view text) {
+    // The replies the text gets reach the page together.
+    ScriptBatch batch;
     if (reporter->alive && reporter->callbacks.on_message) reporter->callbacks.on_message(text);
   };
   events.on_mouse_notice = [this](bool left_button_down) {
@@ -120,9 +130,7 @@ WebViewEvents Win32WindowHost::web_view_events() {
   return events;
 }
 
-void Win32WindowHost::evaluate_script(std::string script) {
-  if (web_view_ != nullptr && window_ != nullptr) web_view_->evaluate_script(std::move(script));
-}
+void Win32WindowHost::evaluate_script(std::string script) { scripts_.evaluate(std::move(script)); }
 
 std::string Win32WindowHost::current_url() const {
   return web_view_ != nullptr && window_ != nullptr ? web_view_->current_url() : std::string();

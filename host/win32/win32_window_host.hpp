@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/platform.hpp"
+#include "host/script_batch.hpp"
 #include "host/win32/message_observer.hpp"
 #include "host/win32/unique_hwnd.hpp"
 #include "host/win32/web_view_host.hpp"
@@ -58,6 +59,8 @@ class Win32WindowHost final : public WindowHost {
   std::unique_ptr<WindowIcon> icon_;
   std::unique_ptr<WebViewHost> web_view_;
   std::unique_ptr<MessageObserver> observer_;
+  // After the web view, so that it goes first.
+  ScriptQueue scripts_;
   std::optional<PhysicalSize> last_size_;
   std::optional<PhysicalPosition> last_position_;
   bool focused_ = false;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 namespace qovra {
 namespace {
 
@@ -43,6 +42,23 @@ TEST(ScriptBatch, TheOutermostBatchHandsEachWindowItsScriptsAsOneTextInOrder) {
             (std::vector<std::string>{ScriptQueue::join({"a()", "b() // to the end of the line", "c()"})}));
   EXPECT_EQ(ScriptQueue::join({"a()", "b() // x"}),
             "try {a()\n} catch (e) { reportError(e) }\ntry {b() // x\n} catch (e) { reportError(e) }\n");
+}
+
+TEST(ScriptBatch, AGuardedQueueRunsEvenALoneScriptInATryBlock) {
+  std::vector<std::string> evaluated;
+  ScriptQueue queue([&](const std::string& text) { evaluated.push_back(text); }, ScriptQueue::Lone::Guarded);
+  queue.evaluate("a()");
+  {
+    ScriptBatch batch;
+    queue.evaluate("b()");
+  }
+  {
+    ScriptBatch batch;
+    queue.evaluate("c()");
+    queue.evaluate("d()");
+  }
+  EXPECT_EQ(evaluated, (std::vector<std::string>{ScriptQueue::join({"a()"}), ScriptQueue::join({"b()"}),
+                                                 ScriptQueue::join({"c()", "d()"})}));
 }
 
 TEST(ScriptBatch, AWindowGoneBeforeTheBatchClosesIsLeftOut) {

@@ -41,6 +41,9 @@ PLATFORM = {
     "moved_to": lambda x, y: {"x": x - 4, "y": y - 23},
     # The window fixture's Xvfb screen, one monitor at 96 DPI.
     "screen": {"width": 2560, "height": 1600},
+    # An uncaught exception's ErrorEvent.message: Chromium, under WebView2,
+    # says "Uncaught " before the error's own text; WebKit does not.
+    "uncaught": lambda text: "Uncaught " + text,
 }
 
 
@@ -231,7 +234,7 @@ def case_together(ctx, run, failures):
     expect_equal(failures, "refused", r.get("refused"),
                  {"err": "invalid args `name` for command `greet`: command greet missing required key name"})
     expect_equal(failures, "versions", r.get("versions"), ["1.0.1"])
-    expect_equal(failures, "errors", r.get("errors"), ["Error: thrown by the page"])
+    expect_equal(failures, "errors", r.get("errors"), [PLATFORM["uncaught"]("Error: thrown by the page")])
     expect_equal(failures, "leftover", r.get("leftover"), 3)
 
 
