@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/utf8.hpp"
+
 namespace qovra::commands {
 
 namespace {
@@ -47,24 +49,6 @@ std::optional<Decoded> decode(std::string_view text) {
   return Decoded{c, length};
 }
 
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string to_lower_unicode(std::string_view utf8) {
@@ -80,10 +64,10 @@ std::string to_lower_unicode(std::string_view utf8) {
     if (decoded->code_point == U'\u0130') {
       // The one unconditional lower case that is longer than its letter
       // (the simple mapping would give a bare "i").
-      encode(U'i', out);
-      encode(U'\u0307', out);
+      append_utf8(U'i', out);
+      append_utf8(U'\u0307', out);
     } else {
-      encode(simple_lower(decoded->code_point), out);
+      append_utf8(simple_lower(decoded->code_point), out);
     }
     utf8.remove_prefix(decoded->length);
   }

@@ -10,11 +10,11 @@
 // shared state of its own instead. So the runtime's references to handlers
 // never close a cycle back to the controller.
 
-#include <atomic>
 #include <functional>
 #include <utility>
 
 #include "host/win32/com/com_ptr.hpp"
+#include "host/win32/com/object.hpp"
 #include "host/win32/sdk/webview2.hpp"
 
 namespace qovra::win32 {
@@ -30,30 +30,11 @@ template <class Interface, class Function = typename InvokeOf<decltype(&Interfac
 class Handler;
 
 template <class Interface, class... Args>
-class Handler<Interface, std::function<HRESULT(Args...)>> final : public Interface {
+class Handler<Interface, std::function<HRESULT(Args...)>> final : public ComObject<Interface> {
  public:
   using Function = std::function<HRESULT(Args...)>;
 
   explicit Handler(Function function) : function_(std::move(function)) {}
-  Handler(const Handler&) = delete;
-  Handler& operator=(const Handler&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(Interface))) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() noexcept override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   // An exception never crosses into the runtime. The handler keeps itself
   // alive while it runs: the function may remove its own registration (the
@@ -68,9 +49,8 @@ class Handler<Interface, std::function<HRESULT(Args...)>> final : public Interfa
   }
 
  private:
-  ~Handler() = default;
+  ~Handler() override = default;
 
-  std::atomic<ULONG> references_{1};
   Function function_;
 };
 

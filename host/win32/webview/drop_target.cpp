@@ -2,8 +2,9 @@
 
 #include <shellapi.h>
 
-#include <atomic>
 #include <utility>
+
+#include "host/win32/com/object.hpp"
 
 namespace qovra::win32::webview {
 
@@ -24,28 +25,9 @@ class Medium {
   STGMEDIUM medium_{};
 };
 
-class DropTarget final : public IDropTarget {
+class DropTarget final : public ComObject<IDropTarget> {
  public:
   explicit DropTarget(DropReport report) : report_(std::move(report)) {}
-  DropTarget(const DropTarget&) = delete;
-  DropTarget& operator=(const DropTarget&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-      *out = static_cast<IDropTarget*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() noexcept override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) noexcept override {
     if (effect == nullptr) return E_INVALIDARG;
@@ -98,9 +80,8 @@ class DropTarget final : public IDropTarget {
   }
 
  private:
-  ~DropTarget() = default;
+  ~DropTarget() override = default;
 
-  std::atomic<ULONG> references_{1};
   DropReport report_;
   bool has_files_ = false;
   DWORD effect_ = DROPEFFECT_NONE;

@@ -1,8 +1,7 @@
 #include "host/win32/webview/environment_options.hpp"
 
-#include <atomic>
-
 #include "host/win32/com/co_task.hpp"
+#include "host/win32/com/object.hpp"
 #include "host/win32/com/utf16.hpp"
 
 #ifndef QOVRA_WEBVIEW2_TARGET_VERSION
@@ -13,30 +12,10 @@ namespace qovra::win32::webview {
 
 namespace {
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+// The newer option interfaces (Options2 and on) are not ours: QueryInterface
+// answers for this one alone.
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
-  EnvironmentOptions() = default;
-  EnvironmentOptions(const EnvironmentOptions&) = delete;
-  EnvironmentOptions& operator=(const EnvironmentOptions&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
-    if (out == nullptr) return E_POINTER;
-    // The newer option interfaces (Options2 and on) are not ours.
-    if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(ICoreWebView2EnvironmentOptions))) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() noexcept override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) noexcept override {
     return get(arguments_, value);
   }
@@ -78,7 +57,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
     }
   }
 
-  std::atomic<ULONG> references_{1};
   std::wstring arguments_;
   std::wstring language_;
   std::wstring target_version_ = target_browser_version();
