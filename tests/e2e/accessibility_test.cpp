@@ -102,15 +102,6 @@ class AccessibilityTest : public E2eTest {
 };
 
 TEST_F(AccessibilityTest, OwnControlsSayWhatTheyDoAndEscapeGivesTheKeysBackToThePage) {
-  // Seen once in about ten runs of the whole suite, never alone: for half a
-  // second GTK's accessibility bridge answers the reader's state queries
-  // about an object that has no state set any more (a control going away as
-  // a bar closes), each with these two CRITICALs of GTK's own code. Which
-  // object it is is not yet known.
-  allowed_noise_.push_back({"atk_state_set_contains_state: assertion 'ATK_IS_STATE_SET (set)' failed",
-                            "GTK's accessibility bridge asked about a control that is going away"});
-  allowed_noise_.push_back({"g_object_unref: assertion 'G_IS_OBJECT (object)' failed",
-                            "the same bridge releasing the state set it did not get"});
   launch_with_bridge("accessibility.html");
   report("ready");
   x_->focus(main_window());
