@@ -41,6 +41,7 @@ class GtkPlatform final : public Platform {
     g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     // Checks while GTK starts and the first window is built.
     sandbox_ = std::make_unique<gtk::SandboxCheck>();
+    dictionaries_ = std::make_unique<gtk::DictionarySearch>();
     // Both halves of the X window class, and the Wayland application id,
     // are the desktop entry's name, so launchers and task bars match the
     // window to its entry and icon. GTK's start-up sets the class to the
@@ -61,7 +62,8 @@ class GtkPlatform final : public Platform {
 
   Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description,
                                                     WindowCallbacks callbacks) override {
-    auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_, *sandbox_);
+    auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_, *sandbox_,
+                                              *dictionaries_);
     if (!host) return Unexpected(std::move(host).error());
     return std::unique_ptr<WindowHost>(std::move(*host));
   }
@@ -82,6 +84,7 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<gtk::GlibUiDispatcher> dispatcher_;
   std::unique_ptr<gtk::ThemeWatch> theme_;
   std::unique_ptr<gtk::SandboxCheck> sandbox_;
+  std::unique_ptr<gtk::DictionarySearch> dictionaries_;
   GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
 };

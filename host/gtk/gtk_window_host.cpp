@@ -76,18 +76,21 @@ GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
 
 Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowDescription& description,
                                                              WindowCallbacks callbacks, UiDispatcher& ui,
-                                                             ThemeWatch& theme, SandboxCheck& sandbox) {
+                                                             ThemeWatch& theme, SandboxCheck& sandbox,
+                DictionarySearch& dictionaries) {
   std::unique_ptr<GtkWindowHost> host(
-      new GtkWindowHost(description, std::move(callbacks), ui, theme, sandbox));
+      new GtkWindowHost(description, std::move(callbacks), ui, theme, sandbox, dictionaries));
   if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
   return host;
 }
 
 GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks,
-                             UiDispatcher& ui, ThemeWatch& theme, SandboxCheck& sandbox)
+                             UiDispatcher& ui, ThemeWatch& theme, SandboxCheck& sandbox,
+                DictionarySearch& dictionaries)
     : ui_(ui),
       theme_(theme),
       sandbox_(sandbox),
+      dictionaries_(dictionaries),
       start_url_(description.start_url),
       reporter_(std::make_shared<WindowReporter>(WindowReporter{std::move(callbacks)})),
       settings_(description.settings),
@@ -103,7 +106,7 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   context_.reset(new_context(description.data_folder));
   confine_web_processes(context_.get());
   set_cache_model(context_.get());
-  enable_spell_checking(context_.get());
+  enable_spell_checking(context_.get(), dictionaries_);
   set_preferred_languages(context_.get());
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   for (const auto& scheme : description.schemes) {

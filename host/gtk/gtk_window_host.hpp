@@ -13,6 +13,7 @@
 #include "host/gtk/page_recovery.hpp"
 #include "host/platform.hpp"
 #include "host/gtk/sandbox.hpp"
+#include "host/gtk/spelling.hpp"
 #include "host/script_batch.hpp"
 #include "host/gtk/theme_watch.hpp"
 #include "host/gtk/window_frame.hpp"
@@ -32,10 +33,11 @@ class GtkWindowHost final : public WindowHost {
  public:
   // Builds the window and its web view, shows the window and starts the
   // first navigation, or tells why no page can be shown safely. `ui`,
-  // `theme` and `sandbox` must outlive the host.
+  // `theme`, `sandbox` and `dictionaries` must outlive the host.
   static Result<std::unique_ptr<GtkWindowHost>> create(const WindowDescription& description,
                                                        WindowCallbacks callbacks, UiDispatcher& ui,
-                                                       ThemeWatch& theme, SandboxCheck& sandbox);
+                                                       ThemeWatch& theme, SandboxCheck& sandbox,
+                DictionarySearch& dictionaries);
   ~GtkWindowHost() override;
   GtkWindowHost(const GtkWindowHost&) = delete;
   GtkWindowHost& operator=(const GtkWindowHost&) = delete;
@@ -48,7 +50,8 @@ class GtkWindowHost final : public WindowHost {
 
  private:
   GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui,
-                ThemeWatch& theme, SandboxCheck& sandbox);
+                ThemeWatch& theme, SandboxCheck& sandbox,
+                DictionarySearch& dictionaries);
   Result<void> build(const WindowDescription& description);
   // Loads the first page, unless the sandbox cannot start; then the window
   // says why and tries again on the user's word.
@@ -79,6 +82,7 @@ class GtkWindowHost final : public WindowHost {
   UiDispatcher& ui_;
   ThemeWatch& theme_;
   SandboxCheck& sandbox_;
+  DictionarySearch& dictionaries_;
   std::string start_url_;
   // Nothing may start a web process before the page starts: the engine
   // ends the program when the sandbox cannot start one.

@@ -61,6 +61,7 @@ SandboxCheck::SandboxCheck() {
 }
 
 SandboxCheck::~SandboxCheck() {
+  if (spawner_.joinable()) spawner_.join();
   // A probe still running is not waited for; it ends by itself.
   if (probe_) g_subprocess_force_exit(probe_.get());
 }
@@ -82,21 +83,30 @@ void SandboxCheck::start() {
   static constexpr std::array<const char*, 11> kProbe{
       "/usr/bin/bwrap", "--ro-bind", "/",    "/",    "--proc", "/proc", "--dev", "/dev",
       "--unshare-all",  "true",      nullptr};
-  GErrorPtr error;
-  probe_.reset(g_subprocess_newv(kProbe.data(),
-                                 static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                               G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                                 error.out()));
-  if (!probe_) {
-    problem_ = failed(error.message());
-    done_ = true;
-    diagnose(problem_->reason);
-  }
+  spawner_ = std::jthread([this] {
+    GErrorPtr error;
+    probe_.reset(g_subprocess_newv(kProbe.data(),
+                                   static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                                                                 G_SUBPROCESS_FLAGS_STDERR_PIPE),
+                                   error.out()));
+    if (!probe_) {
+      try {
+        spawn_error_ = error.message();
+      } catch (...) {
+      }
+    }
+  });
 }
 
 void SandboxCheck::finish() {
   if (done_) return;
   done_ = true;
+  if (spawner_.joinable()) spawner_.join();
+  if (!probe_) {
+    problem_ = failed(spawn_error_);
+    diagnose(problem_->reason);
+    return;
+  }
   gchar* errors = nullptr;
   GErrorPtr error;
   const bool ran = g_subprocess_communicate_utf8(probe_.get(), nullptr, nullptr, nullptr, &errors, error.out());

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "host/gtk/gobject_ptr.hpp"
 
@@ -40,6 +41,10 @@ class SandboxCheck {
   void start();
   void finish();
 
+  // Starting the probe waits for it to exec, so a thread of its own does
+  // that; probe_ and spawn_error_ are its until it is joined.
+  std::jthread spawner_;
+  std::string spawn_error_;
   GObjectPtr<GSubprocess> probe_;
   bool done_ = false;
   std::optional<SandboxProblem> problem_;

@@ -30,11 +30,24 @@ std::vector<std::string> installed_dictionaries() {
 
 }  // namespace
 
-void enable_spell_checking(WebKitWebContext* context) {
+DictionarySearch::DictionarySearch() : search_(std::async(std::launch::async, installed_dictionaries)) {}
+
+const std::vector<std::string>& DictionarySearch::dictionaries() {
+  if (search_.valid()) {
+    try {
+      found_ = search_.get();
+    } catch (...) {
+      // Out of memory listing them: no spell checking, as with none installed.
+    }
+  }
+  return found_;
+}
+
+void enable_spell_checking(WebKitWebContext* context, DictionarySearch& search) {
   std::vector<std::string> locale;
   for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name)
     locale.emplace_back(*name);
-  const std::vector<std::string> chosen = spelling_languages(locale, installed_dictionaries());
+  const std::vector<std::string> chosen = spelling_languages(locale, search.dictionaries());
   if (chosen.empty()) {
     if (!locale.empty() && locale.front() != "C" && locale.front().rfind("C.", 0) != 0 &&
         locale.front() != "POSIX")
