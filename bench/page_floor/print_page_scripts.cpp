@@ -17,7 +17,8 @@ int main() {
   }
   std::cout << "Object.defineProperty(window, 'ipc', {value: Object.freeze({postMessage: "
                "s => window.webkit.messageHandlers.ipc.postMessage(s)})});\n";
-  for (const auto& script : qovra::build_page_scripts(**config, qovra::PageNames::generate(), "main", {"main"}))
+  for (const auto& script :
+       qovra::build_page_scripts(**config, qovra::PageNames::generate(), "main", {"main"}))
     std::cout << script << "\n;\n";
   return 0;
 }

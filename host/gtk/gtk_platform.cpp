@@ -62,8 +62,8 @@ class GtkPlatform final : public Platform {
 
   Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description,
                                                     WindowCallbacks callbacks) override {
-    auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_, *sandbox_,
-                                              *dictionaries_);
+    auto host = gtk::GtkWindowHost::create(description, std::move(callbacks), *dispatcher_, *theme_,
+                                           *sandbox_, *dictionaries_);
     if (!host) return Unexpected(std::move(host).error());
     return std::unique_ptr<WindowHost>(std::move(*host));
   }

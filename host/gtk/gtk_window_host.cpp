@@ -77,7 +77,7 @@ GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
 Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowDescription& description,
                                                              WindowCallbacks callbacks, UiDispatcher& ui,
                                                              ThemeWatch& theme, SandboxCheck& sandbox,
-                DictionarySearch& dictionaries) {
+                                                             DictionarySearch& dictionaries) {
   std::unique_ptr<GtkWindowHost> host(
       new GtkWindowHost(description, std::move(callbacks), ui, theme, sandbox, dictionaries));
   if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
@@ -86,7 +86,7 @@ Result<std::unique_ptr<GtkWindowHost>> GtkWindowHost::create(const WindowDescrip
 
 GtkWindowHost::GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks,
                              UiDispatcher& ui, ThemeWatch& theme, SandboxCheck& sandbox,
-                DictionarySearch& dictionaries)
+                             DictionarySearch& dictionaries)
     : ui_(ui),
       theme_(theme),
       sandbox_(sandbox),

@@ -37,7 +37,7 @@ class GtkWindowHost final : public WindowHost {
   static Result<std::unique_ptr<GtkWindowHost>> create(const WindowDescription& description,
                                                        WindowCallbacks callbacks, UiDispatcher& ui,
                                                        ThemeWatch& theme, SandboxCheck& sandbox,
-                DictionarySearch& dictionaries);
+                                                       DictionarySearch& dictionaries);
   ~GtkWindowHost() override;
   GtkWindowHost(const GtkWindowHost&) = delete;
   GtkWindowHost& operator=(const GtkWindowHost&) = delete;
@@ -50,8 +50,7 @@ class GtkWindowHost final : public WindowHost {
 
  private:
   GtkWindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui,
-                ThemeWatch& theme, SandboxCheck& sandbox,
-                DictionarySearch& dictionaries);
+                ThemeWatch& theme, SandboxCheck& sandbox, DictionarySearch& dictionaries);
   Result<void> build(const WindowDescription& description);
   // Loads the first page, unless the sandbox cannot start; then the window
   // says why and tries again on the user's word.

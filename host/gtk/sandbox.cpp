@@ -85,10 +85,10 @@ void SandboxCheck::start() {
       "--unshare-all",  "true",      nullptr};
   spawner_ = std::jthread([this] {
     GErrorPtr error;
-    probe_.reset(g_subprocess_newv(kProbe.data(),
-                                   static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                                 G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                                   error.out()));
+    probe_.reset(g_subprocess_newv(
+        kProbe.data(),
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
+        error.out()));
     if (!probe_) {
       try {
         spawn_error_ = error.message();
