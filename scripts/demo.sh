@@ -8,7 +8,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: no display; run it inside a desktop session (or set DISPLAY)" >&2
   exit 1
 fi
-scripts/install-deps.sh
+scripts/install-deps.sh run
 port=${QOVRA_DEMO_PORT:-18780}
 build=${QOVRA_BUILD_DIR:-build/demo}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOVRA_BUILD_TESTS=OFF -DQOVRA_BUILD_BENCHMARKS=OFF \

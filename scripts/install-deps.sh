@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs everything the build, the program and the tests need on Debian 12.
+# Installs what the build, the program and the tests need on Debian 12.
+#   install-deps.sh        everything: both platforms' builds and all tests
+#   install-deps.sh run    only what building and running the Linux program needs
 # Safe to run again: apt, npm and the source entry below skip what is
-# already there.
+# already there. Works on a machine that has never run apt-get update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+set_name=${1:-all}
+case "$set_name" in
+  run | all) ;;
+  *) echo "usage: install-deps.sh [run|all]" >&2; exit 2 ;;
+esac
 
 packages=(
   build-essential cmake pkg-config ninja-build
@@ -15,6 +22,10 @@ packages=(
   bubblewrap xdg-dbus-proxy
   nlohmann-json3-dev libpcre2-dev
   libboost1.81-dev libboost-url1.81-dev
+  # The translations' catalogues are made with gettext.
+  gettext
+)
+[ "$set_name" = all ] && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool dbus-x11 at-spi2-core openbox
   # The window tests run again under a headless Wayland compositor.
@@ -26,9 +37,8 @@ packages=(
   libx11-dev libxtst-dev x11-utils python3
   # The install checks: validators, lintian, and hardening-check from devscripts.
   desktop-file-utils appstream lintian devscripts
-  # Translations: the catalogues are made with gettext; the tests run the
-  # program in German, whose locale is generated below.
-  gettext locales
+  # The tests run the program in German, whose locale is generated below.
+  locales
   chromium nodejs
   clang libclang-rt-14-dev
 )
@@ -37,7 +47,7 @@ packages=(
 # std::thread), Wine, NSIS for the installer, xrandr and xset for the window
 # tests, GoogleTest's sources and apt-get source for the cross-built libraries.
 windows=0
-if [ "$(dpkg --print-architecture)" = amd64 ]; then
+if [ "$set_name" = all ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
   windows=1
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis x11-xserver-utils googletest dpkg-dev)
 fi
@@ -47,11 +57,16 @@ sudo_cmd=()
 
 # scripts/windows-deps.sh cross-builds PCRE2 from Debian's source package,
 # which needs a deb-src entry for bookworm main. One is added beside the
-# machine's own, from the same mirror, only when none exists.
-if [ "$windows" = 1 ] &&
-  [ -z "$(apt-get indextargets --format '$(REPO_URI)' 'Target-Of: deb-src' 'Codename: bookworm' 'Component: main')" ]; then
+# machine's own, from the same mirror, only when none exists. The entries
+# are read from the sources themselves (--no-release-info), since a machine
+# that never updated has no downloaded lists to name them.
+entries() {
+  apt-get indextargets --no-release-info --format '$(REPO_URI)' "Target-Of: $1" 'Release: bookworm' 'Component: main' |
+    sort -u
+}
+if [ "$windows" = 1 ] && [ -z "$(entries deb-src)" ]; then
   eval "$(apt-config shell parts_dir Dir::Etc::sourceparts/d)"
-  mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Target-Of: deb' 'Codename: bookworm' 'Component: main' | head -n1)
+  mirror=$(entries deb | head -n1)
   if [ -z "$mirror" ]; then
     echo "install-deps.sh: no apt entry for bookworm main, so no source entry can be added beside it" >&2
     exit 1
@@ -73,7 +88,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 # Some images ship npm inside their own nodejs build; Debian's npm would clash with it.
-command -v npm >/dev/null || missing+=(npm)
+[ "$set_name" = run ] || command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ] || [ -n "${refresh:-}" ]; then
   "${sudo_cmd[@]}" apt-get update -qq
 fi
@@ -87,6 +102,8 @@ if [ "$windows" = 1 ] && ! command -v dotnet >/dev/null; then
   echo "install-deps.sh: 'dotnet' (the .NET SDK) is missing: the Windows build restores the WebView2 SDK" \
     "with it, so scripts/test-windows.sh will fail until it is installed" >&2
 fi
+
+[ "$set_name" = all ] || exit 0
 
 # The locales the tests run the program in: German for the translations,
 # American English for the spelling dictionary.
