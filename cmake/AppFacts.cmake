@@ -26,3 +26,10 @@ if(NOT QOVRA_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
 endif()
 set(QOVRA_VERSION_QUAD "${CMAKE_MATCH_1},${CMAKE_MATCH_2},${CMAKE_MATCH_3},0")
 set(QOVRA_VERSION_QUAD_DOTS "${QOVRA_VERSION}.0")
+
+# The maker every package and every Windows file names; the configured
+# authors are the service's business, not the packages'.
+set(QOVRA_MAKER "Qovra")
+# Microsoft's own download of the WebView2 Runtime for users (not its
+# developer pages), which the Windows program and its installer point to.
+set(QOVRA_RUNTIME_DOWNLOAD_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703")

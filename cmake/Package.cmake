@@ -4,7 +4,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QOVRA_PROGRAM})
 set(CPACK_PACKAGE_VERSION ${QOVRA_VERSION})
-set(CPACK_PACKAGE_VENDOR "Qovra")
+include(cmake/AppFacts.cmake)
+set(CPACK_PACKAGE_VENDOR "${QOVRA_MAKER}")
 set(CPACK_PACKAGE_CONTACT "${QOVRA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the QovraChat AI chat and drawing service")
 # Paths written into installed files (the desktop entry's Exec) must be the
