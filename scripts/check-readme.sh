@@ -37,7 +37,7 @@ run_until_window() {
   local log=$1; shift
   # The program keeps its profile below a home of the check's own.
   mkdir -p "$work/home"
-  env HOME="$work/home" -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME "$@" >"$log" 2>&1 &
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$work/home" "$@" >"$log" 2>&1 &
   local pid=$! found=1
   for _ in $(seq 600); do
     if xdotool search --onlyvisible --name '^QovraChat$' >/dev/null 2>&1; then found=0; break; fi

@@ -17,7 +17,7 @@ cmake --build "$build" -j"$(nproc)"
 home=$(realpath -m "$build/home")
 rm -rf "$home" && mkdir -p "$home"
 linux=0
-env HOME="$home" -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
   scripts/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || linux=$?
 if [ -n "$(find "$home" -mindepth 1 -print -quit)" ]; then
   echo "test.sh: the tests wrote below their home ($home):" >&2
