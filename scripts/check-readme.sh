@@ -51,10 +51,11 @@ run_until_window() {
 }
 
 # A Windows command line, run by Wine's cmd in a prefix of the check's own.
+# A batch file keeps the line's quoting as cmd reads it.
 run_bat_line() {
-  local line=$1
+  printf '@%s\r\n' "$1" >"$work/line.bat"
   HOME=$work/home WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
-    wine cmd /c "$line"
+    wine cmd /c "$(winepath -w "$work/line.bat" 2>/dev/null)"
 }
 
 while IFS= read -r -d $'\036' block; do
@@ -94,17 +95,19 @@ while IFS= read -r -d $'\036' block; do
       if run_until_window "$work/demo.log" scripts/demo.sh; then report "passed: scripts/demo.sh showed its window" "$line"; passed=$((passed + 1))
       else report "failed: scripts/demo.sh showed no window" "$line"; tail -n 30 "$work/demo.log"; failed=$((failed + 1)); fi
       continue ;;
-    'scripts/fuzz.sh'* | *'bench/'* | *'../shared/bench'* | 'RT_CASES='* | *'tests/soak'*)
-      # Measurements: minutes of an idle machine each (the CI run fuzzes on
-      # its own); their files must still be there.
-      missing=""
-      for f in $(grep -o '\(scripts\|bench\|tests\)/[A-Za-z0-9_./-]*\.\(sh\|py\)' <<<"$text" | sort -u); do
-        [ -e "$f" ] || missing+=" $f"
-      done
-      if [ -n "$missing" ]; then report "failed: names missing files:$missing" "$line"; failed=$((failed + 1))
-      else report "skipped" "$line" "a measurement that needs an idle machine and minutes; syntax and files checked"; skipped=$((skipped + 1)); fi
-      continue ;;
   esac
+  if grep -q 'scripts/fuzz.sh\|bench/page_floor/run.sh\|shared/bench/\|tests/soak/' <<<"$text"; then
+    # Measurements: minutes of an idle machine each (the CI run fuzzes on
+    # its own); the files they name must still be there, the bench kit
+    # beside the checkout as the README has it.
+    missing=""
+    for f in $(grep -o '\(\.\./shared/\)\?\(scripts\|bench\|tests\)/[A-Za-z0-9_./-]*\.\(sh\|py\)' <<<"$text" | sort -u); do
+      [ -e "$source_dir/$f" ] || missing+=" $f"
+    done
+    if [ -n "$missing" ]; then report "failed: names missing files:$missing" "$line"; failed=$((failed + 1))
+    else report "skipped" "$line" "a measurement that needs an idle machine and minutes; syntax and files checked"; skipped=$((skipped + 1)); fi
+    continue
+  fi
   # The install below a prefix is staged below DESTDIR, as the README offers,
   # rather than written into this machine's /usr/local.
   stage=()
