@@ -47,6 +47,22 @@ Expected<ComPtr<ICoreWebView2Environment>, EnvironmentFailure> create_environmen
   return std::move(completion->value);
 }
 
+StartupProblem environment_problem(HRESULT result) noexcept {
+  // The loader's documented answers.
+  switch (result) {
+    case kNoRuntime:
+      return StartupProblem::RuntimeMissing;
+    case HRESULT_FROM_WIN32(ERROR_INVALID_STATE):
+      return StartupProblem::ProfileInUse;
+    case E_ACCESSDENIED:
+    case HRESULT_FROM_WIN32(ERROR_FILE_EXISTS):
+    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
+      return StartupProblem::DataFolder;
+    default:
+      return StartupProblem::WebViewRefused;
+  }
+}
+
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND window) {
   constexpr const char* kWhat = "the WebView2 controller cannot be created";
   auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/error.hpp"
+#include "host/startup_failure.hpp"
 #include "host/win32/com/com_ptr.hpp"
 #include "host/win32/sdk/webview2.hpp"
 #include "host/win32/loader.hpp"
@@ -23,6 +24,11 @@ struct EnvironmentFailure {
 Expected<ComPtr<ICoreWebView2Environment>, EnvironmentFailure> create_environment(
     const Loader& loader, const std::optional<std::filesystem::path>& data_folder,
     ICoreWebView2EnvironmentOptions* options, HWND window);
+
+// What a refused environment means to the user: no runtime, the profile in
+// use by a copy started with other options, a profile folder that cannot be
+// made, or a runtime that would not start.
+StartupProblem environment_problem(HRESULT result) noexcept;
 
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND window);
 

@@ -13,11 +13,11 @@
 #include "host/win32/com/hresult.hpp"
 #include "host/win32/com/registrations.hpp"
 #include "host/win32/com/utf16.hpp"
+#include "host/win32/theme.hpp"
 #include "host/win32/file_drop.hpp"
 #include "host/win32/profile.hpp"
 #include "host/win32/profile_options.hpp"
 #include "host/win32/loader.hpp"
-#include "host/win32/missing_runtime.hpp"
 #include "host/win32/nested_wait.hpp"
 #include "host/win32/page_messages.hpp"
 #include "host/win32/local_protocol.hpp"
@@ -47,6 +47,7 @@ class EdgeWebView final : public WebViewHost {
   ~EdgeWebView() override { close(); }
 
   Result<void> build(const WindowDescription& description);
+  StartupProblem failure_problem() const noexcept { return problem_; }
 
   void set_bounds(const RECT& client) override {
     if (controller_) controller_->put_Bounds(client);
@@ -57,7 +58,10 @@ class EdgeWebView final : public WebViewHost {
   void parent_moved() override {
     if (controller_) controller_->NotifyParentWindowPositionChanged();
   }
-  void set_theme(Theme theme) override { apply_theme(theme); }
+  void set_theme(Theme theme) override {
+    apply_theme(theme);
+    if (!transparent_) apply_background(theme);
+  }
   void evaluate_script(std::string script) override {
     if (web_view_) web_view_->ExecuteScript(utf8_to_utf16(script).c_str(), ignore_result_.Get());
   }
@@ -81,6 +85,7 @@ class EdgeWebView final : public WebViewHost {
   Result<void> observe_focus();
   Result<void> navigate(const std::string& start_url);
   void apply_theme(Theme theme);
+  void apply_background(Theme theme);
 
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   void post_focus(bool focused);
@@ -100,12 +105,15 @@ class EdgeWebView final : public WebViewHost {
   std::unique_ptr<DropTargets> drop_targets_;
   // Focus notices run later, from the loop: they look here first.
   std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
+  bool transparent_ = false;
+  // What a failed build means to the user.
+  StartupProblem problem_ = StartupProblem::WebViewRefused;
 };
 
 Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
   auto loader = load_loader(program_folder());
   if (!loader) {
-    tell_runtime_missing(window_);
+    problem_ = StartupProblem::RuntimeMissing;
     return Unexpected(std::move(loader).error().error);
   }
   auto options = make_environment_options();
@@ -116,7 +124,7 @@ Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
 
   auto environment = create_environment(*loader, description.data_folder, options.Get(), window_);
   if (!environment) {
-    if (environment.error().result == kNoRuntime) tell_runtime_missing(window_);
+    problem_ = environment_problem(environment.error().result);
     return Unexpected(std::move(environment).error().error);
   }
   environment_ = std::move(*environment);
@@ -136,6 +144,15 @@ void EdgeWebView::apply_theme(Theme theme) {
     return;
   profile->put_PreferredColorScheme(theme == Theme::Dark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
                                                          : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+}
+
+void EdgeWebView::apply_background(Theme theme) {
+  // Until the page paints, the window's own colour rather than the
+  // runtime's white.
+  ComPtr<ICoreWebView2Controller2> controller2;
+  if (!controller_ || FAILED(controller_.As(&controller2))) return;
+  const COLORREF colour = theme_background(theme);
+  controller2->put_DefaultBackgroundColor({255, GetRValue(colour), GetGValue(colour), GetBValue(colour)});
 }
 
 Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
@@ -301,9 +318,12 @@ Result<void> EdgeWebView::navigate(const std::string& start_url) {
 Result<void> EdgeWebView::build(const WindowDescription& description) {
   if (auto created = create_runtime(description); !created) return created;
   if (description.settings.theme) apply_theme(*description.settings.theme);
-  if (description.settings.transparent) {
+  transparent_ = description.settings.transparent;
+  if (transparent_) {
     ComPtr<ICoreWebView2Controller2> controller2;
     if (SUCCEEDED(controller_.As(&controller2))) controller2->put_DefaultBackgroundColor({0, 0, 0, 0});
+  } else {
+    apply_background(description.settings.theme.value_or(system_theme()));
   }
   if (auto observed = observe_close(); !observed) return observed;
   if (auto applied = apply_settings(web_view_.Get(), true, description.settings.user_agent); !applied)
@@ -340,10 +360,12 @@ void EdgeWebView::close() {
 
 }  // namespace
 
-Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND window, const WindowDescription& description,
-                                                         WebViewEvents events, UiDispatcher& ui) {
+Expected<std::unique_ptr<WebViewHost>, StartupFailure> WebViewHost::create(HWND window,
+                                                                           const WindowDescription& description,
+                                                                           WebViewEvents events, UiDispatcher& ui) {
   auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), ui);
-  if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
+  if (auto built = host->build(description); !built)
+    return Unexpected(StartupFailure{host->failure_problem(), std::move(built).error()});
   return std::unique_ptr<WebViewHost>(std::move(host));
 }
 

@@ -54,11 +54,12 @@ class WebViewHost {
   // nested message loop that keeps the window painting; applies the
   // settings, bounds, scripts, handlers and the local protocol's filter, and
   // starts the first navigation. A quit message during the wait ends it with
-  // a failure and re-posts the quit. With no runtime, the failure carries
-  // the loader's error (0x80070002) and the user has been told once, in a
-  // message box, that the WebView2 runtime is missing.
-  static Result<std::unique_ptr<WebViewHost>> create(HWND window, const WindowDescription& description,
-                                                     WebViewEvents events, UiDispatcher& ui);
+  // a failure and re-posts the quit. A failure says what it means to the
+  // user: with no runtime it is RuntimeMissing and carries the loader's
+  // error (0x80070002); nobody has been told yet.
+  static Expected<std::unique_ptr<WebViewHost>, StartupFailure> create(HWND window,
+                                                                       const WindowDescription& description,
+                                                                       WebViewEvents events, UiDispatcher& ui);
   virtual ~WebViewHost() = default;
 
   // The client rectangle of the window, in physical pixels.
