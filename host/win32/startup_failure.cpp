@@ -19,8 +19,10 @@ void tell_where_to_download() {
   const std::wstring text = utf8_to_utf16(
       // TRANSLATORS: when the browser cannot be started for the runtime's
       // download page; %s is the page's address.
-      format_text(translate("The download page cannot be opened from here. Open this address in your web browser: %s"),
-                  utf16_to_utf8(runtime_download_page())));
+      format_text(
+          translate(
+              "The download page cannot be opened from here. Open this address in your web browser: %s"),
+          utf16_to_utf8(runtime_download_page())));
   MessageBoxW(nullptr, text.c_str(), kStartupFailureTitle, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 

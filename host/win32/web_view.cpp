@@ -13,14 +13,14 @@
 #include "host/win32/com/hresult.hpp"
 #include "host/win32/com/registrations.hpp"
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/theme.hpp"
 #include "host/win32/file_drop.hpp"
-#include "host/win32/profile.hpp"
-#include "host/win32/profile_options.hpp"
 #include "host/win32/loader.hpp"
+#include "host/win32/local_protocol.hpp"
 #include "host/win32/nested_wait.hpp"
 #include "host/win32/page_messages.hpp"
-#include "host/win32/local_protocol.hpp"
+#include "host/win32/profile.hpp"
+#include "host/win32/profile_options.hpp"
+#include "host/win32/theme.hpp"
 #include "host/win32/web_view_settings.hpp"
 #include "resources/js_win32_channel.hpp"
 #include "resources/js_win32_top_document_only.hpp"
@@ -360,9 +360,8 @@ void EdgeWebView::close() {
 
 }  // namespace
 
-Expected<std::unique_ptr<WebViewHost>, StartupFailure> WebViewHost::create(HWND window,
-                                                                           const WindowDescription& description,
-                                                                           WebViewEvents events, UiDispatcher& ui) {
+Expected<std::unique_ptr<WebViewHost>, StartupFailure> WebViewHost::create(
+    HWND window, const WindowDescription& description, WebViewEvents events, UiDispatcher& ui) {
   auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), ui);
   if (auto built = host->build(description); !built)
     return Unexpected(StartupFailure{host->failure_problem(), std::move(built).error()});

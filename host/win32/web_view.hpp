@@ -59,7 +59,8 @@ class WebViewHost {
   // error (0x80070002); nobody has been told yet.
   static Expected<std::unique_ptr<WebViewHost>, StartupFailure> create(HWND window,
                                                                        const WindowDescription& description,
-                                                                       WebViewEvents events, UiDispatcher& ui);
+                                                                       WebViewEvents events,
+                                                                       UiDispatcher& ui);
   virtual ~WebViewHost() = default;
 
   // The client rectangle of the window, in physical pixels.

@@ -24,9 +24,8 @@ class Win32WindowHost final : public WindowHost {
   // Creates and shows the window, then its web view, which starts the first
   // navigation. On failure nothing is left on screen. The class "Window
   // Class" must be registered with window_procedure; `ui` outlives the host.
-  static Expected<std::unique_ptr<Win32WindowHost>, StartupFailure> create(const WindowDescription& description,
-                                                                           WindowCallbacks callbacks,
-                                                                           UiDispatcher& ui);
+  static Expected<std::unique_ptr<Win32WindowHost>, StartupFailure> create(
+      const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui);
   ~Win32WindowHost() override;
   Win32WindowHost(const Win32WindowHost&) = delete;
   Win32WindowHost& operator=(const Win32WindowHost&) = delete;

@@ -93,8 +93,8 @@ std::unique_ptr<WindowIcon> WindowIcon::from_program(int size) noexcept {
                                               : nullptr;
   if (load_scaled_down == nullptr ||
       FAILED(load_scaled_down(program, MAKEINTRESOURCEW(kProgramIconResource), size, size, &icon)))
-    icon = static_cast<HICON>(LoadImageW(program, MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON, size, size,
-                                         LR_DEFAULTCOLOR));
+    icon = static_cast<HICON>(
+        LoadImageW(program, MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
   if (icon == nullptr) return nullptr;
   try {
     return std::unique_ptr<WindowIcon>(new WindowIcon(icon));

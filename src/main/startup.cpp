@@ -34,7 +34,8 @@ Expected<int, StartupFailure> start_and_run(Platform& platform, std::span<char* 
   auto pending = prepare_windows(**config);
   if (!pending) return failed(StartupProblem::Other, std::move(pending).error());
 
-  if (!on_main_thread()) return failed(StartupProblem::Other, Error(std::string(startup_text::kNotMainThread)));
+  if (!on_main_thread())
+    return failed(StartupProblem::Other, Error(std::string(startup_text::kNotMainThread)));
   if (auto loop = platform.create_event_loop((*config)->bundle.identifier, (*config)->product.name); !loop)
     return failed(StartupProblem::WindowSystem, std::move(loop).error());
 

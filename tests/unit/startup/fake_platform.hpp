@@ -43,7 +43,8 @@ class FakePlatform : public Platform {
   }
 
   void tell_startup_failure(StartupProblem problem, const Error& error) noexcept override {
-    told.push_back({problem, error.describe(), written_before_telling && !written_before_telling->str().empty()});
+    told.push_back(
+        {problem, error.describe(), written_before_telling && !written_before_telling->str().empty()});
   }
 
   int run() override {

@@ -6,11 +6,11 @@
 
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/web_view.hpp"
-#include "host/win32/profile.hpp"
-#include "host/win32/profile_options.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/nested_wait.hpp"
+#include "host/win32/profile.hpp"
+#include "host/win32/profile_options.hpp"
+#include "host/win32/web_view.hpp"
 
 namespace qovra::win32::webview {
 namespace {
@@ -112,7 +112,8 @@ TEST_F(Ole, WithNoRuntimeCreationFailsAsAMissingRuntimeWithTheLoadersError) {
   DestroyWindow(window);
   ASSERT_FALSE(host);
   EXPECT_EQ(host.error().problem, StartupProblem::RuntimeMissing);
-  EXPECT_NE(host.error().error.describe().find("0x80070002"), std::string::npos) << host.error().error.describe();
+  EXPECT_NE(host.error().error.describe().find("0x80070002"), std::string::npos)
+      << host.error().error.describe();
   EXPECT_EQ(Boxes::shown, 0);
   std::printf("creation failed with: %s\n", host.error().error.describe().c_str());
 }

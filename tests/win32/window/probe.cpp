@@ -237,7 +237,8 @@ std::string window_facts(HWND window) {
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-  return "{\"title\":" + json_string(utf16_to_utf8(title)) + ",\"class\":" + json_string(utf16_to_utf8(class_name)) +
+  return "{\"title\":" + json_string(utf16_to_utf8(title)) +
+         ",\"class\":" + json_string(utf16_to_utf8(class_name)) +
          ",\"classStyle\":" + std::to_string(GetClassLongPtrW(window, GCL_STYLE)) +
 
          ",\"client\":[" + std::to_string(client.right) + "," + std::to_string(client.bottom) + "]" +
@@ -391,15 +392,17 @@ int launch(const std::vector<std::wstring>& args) {
         if (shown == label) chosen = button;
       }
       emit("{\"answer\":{\"title\":" + json_string(utf16_to_utf8(title)) + ",\"texts\":" + child_texts(box) +
-           ",\"buttons\":[" + buttons + "],\"rect\":[" + std::to_string(place.left) + "," + std::to_string(place.top) +
-           "," + std::to_string(place.right - place.left) + "," + std::to_string(place.bottom - place.top) + "]}}");
+           ",\"buttons\":[" + buttons + "],\"rect\":[" + std::to_string(place.left) + "," +
+           std::to_string(place.top) + "," + std::to_string(place.right - place.left) + "," +
+           std::to_string(place.bottom - place.top) + "]}}");
       char line[16];
       if (std::fgets(line, sizeof line, stdin) == nullptr) give_up("the test went away");
       if (chosen == nullptr) {
         program.kill();
         give_up("the box has no button " + utf16_to_utf8(label));
       }
-      PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(chosen), BN_CLICKED), reinterpret_cast<LPARAM>(chosen));
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(chosen), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(chosen));
     } else if (step == L"sysclose") {
       // What Wine turns the desktop's WM_DELETE_WINDOW into.
       PostMessageW(program.main_window(), WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -38,7 +38,8 @@ TEST(WindowClass, CarriesTheProgramsIconAtTheSystemsSizesAndNoCursorOrBrush) {
     EXPECT_EQ(small.cx, GetSystemMetrics(SM_CXSMICON));
     EXPECT_EQ(small.cy, GetSystemMetrics(SM_CYSMICON));
   }
-  EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), kWindowClassName, &info)) << "unregistered with its owner";
+  EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), kWindowClassName, &info))
+      << "unregistered with its owner";
 }
 
 }  // namespace

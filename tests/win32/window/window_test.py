@@ -32,6 +32,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def place(source, target):
+    if os.path.lexists(target):
+        os.remove(target)
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy(source, target)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -52,11 +61,13 @@ class Test:
                         PATH=args.fakebin + os.pathsep + os.environ.get("PATH", ""))
 
     def program(self, loader=None):
-        """A copy of the program in this test's folder, with `loader` beside it."""
+        """The program in this test's folder, with `loader` beside it: links
+        where the file system has them, as each test's folder would
+        otherwise hold a copy of the program with its debugging data."""
         exe = os.path.join(self.folder, "QovraChat.exe")
-        shutil.copy(self.args.exe, exe)
+        place(self.args.exe, exe)
         if loader:
-            shutil.copy(loader, os.path.join(self.folder, "WebView2Loader.dll"))
+            place(loader, os.path.join(self.folder, "WebView2Loader.dll"))
         return exe
 
     def wine(self, *command, timeout=60):

@@ -155,10 +155,10 @@ TEST(StubLoader, ARefusedEnvironmentComesThroughTheCompletion) {
   HRESULT completed = S_OK;
   bool called = false;
   const HRESULT hr = host.create(nullptr, nullptr, nullptr, test::environment_done([&](HRESULT result, auto) {
-                                   called = true;
-                                   completed = result;
-                                   return S_OK;
-                                 }).get());
+                                                              called = true;
+                                                              completed = result;
+                                                              return S_OK;
+                                                            }).get());
   SetEnvironmentVariableW(L"QOVRA_WV2_STUB_ENVIRONMENT_FAILS", nullptr);
   EXPECT_EQ(hr, S_OK);
   EXPECT_FALSE(called) << "never inside the call";
