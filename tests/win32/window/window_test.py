@@ -354,10 +354,16 @@ def told_then_101(test, problem, language, button, shot, loader=None, on_box=Non
     words = WORDS[language]
     seen = {}
 
+    def drawn(rows):
+        # Wine draws a new box's controls on a black surface: it is done
+        # when black is left only to its frame and its text.
+        black = sum(pixel == (0, 0, 0) for row in rows for pixel in row)
+        return black < len(rows) * len(rows[0]) // 10
+
     def on_line(line):
         if "answer" in line:
             seen["box"] = line["answer"]
-            test.shoot(shot, line["answer"]["rect"])
+            test.shoot(shot, line["answer"]["rect"], drawn)
             test.release()
             if on_box:
                 on_box()
