@@ -560,6 +560,9 @@ def theme_follows_the_system_app_mode(test):
         log = [json.loads(line) for line in f]
     schemes = [line["value"] for line in log if line.get("call") == "Profile.put_PreferredColorScheme"]
     check(schemes == ["dark"], f"the web view's colour schemes: {schemes}")
+    # The colour under the page follows too.
+    backgrounds = [(line["r"], line["g"], line["b"]) for line in log if line.get("call") == "put_DefaultBackgroundColor"]
+    check(backgrounds == [(255, 255, 255), (0x20, 0x20, 0x20)], f"the web view's backgrounds: {backgrounds}")
     events = [line["script"] for line in log if line.get("call") == "ExecuteScript"
               and 'event: "host://theme-changed"' in line["script"]]
     check(len(events) == 1 and 'payload: "dark"' in events[0], f"theme-changed deliveries: {events}")
