@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "host/window_event.hpp"
 #include "host/local_protocol.hpp"
 #include "host/shell_opener.hpp"
 #include "host/startup_failure.hpp"
 #include "host/ui_dispatcher.hpp"
-#include "host/window_event.hpp"
 #include "host/window_host.hpp"
 #include "src/config/app_config.hpp"
 

@@ -13,8 +13,8 @@
 #include "host/win32/startup_failure.hpp"
 #include "host/win32/system_error.hpp"
 #include "host/win32/ui_dispatcher.hpp"
-#include "host/win32/window_class.hpp"
 #include "host/win32/window_host.hpp"
+#include "host/win32/window_class.hpp"
 
 namespace qovra {
 

@@ -8,8 +8,8 @@
 #include "base/error.hpp"
 #include "host/startup_failure.hpp"
 #include "host/win32/com/com_ptr.hpp"
-#include "host/win32/loader.hpp"
 #include "host/win32/sdk/webview2.hpp"
+#include "host/win32/loader.hpp"
 
 namespace qovra::win32::webview {
 

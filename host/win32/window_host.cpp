@@ -31,8 +31,7 @@ void register_touch(HWND window) {
 
 }  // namespace
 
-Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCallbacks callbacks,
-                                 UiDispatcher& ui)
+Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui)
     : ui_(ui),
       reporter_(std::make_shared<WindowReporter>(WindowReporter{std::move(callbacks)})),
       settings_(description.settings),
