@@ -21,11 +21,17 @@ fail() {
 if [ "$password_source" = - ]; then
   [ -n "${QOVRA_SIGN_PASSWORD+set}" ] ||
     fail "the build was set up to read the certificate's password from QOVRA_SIGN_PASSWORD, which is not in its environment"
-  exec 3< <(printf '%s' "$QOVRA_SIGN_PASSWORD")
+  password=$QOVRA_SIGN_PASSWORD
 else
   [ -r "$password_source" ] || fail "the password file $password_source cannot be read"
-  exec 3<"$password_source"
+  # The first line only, as a Windows editor may have ended it; an empty
+  # file is an empty password, which osslsigncode takes only as a line.
+  password=
+  IFS= read -r password <"$password_source" || true
+  password=${password%$'\r'}
 fi
+exec 3< <(printf '%s\n' "$password")
+unset password
 
 arguments=(sign -pkcs12 "$pkcs12" -readpass /dev/fd/3 -h sha256 -n "$description" -in "$file")
 [ -z "$timestamp_url" ] || arguments+=(-ts "$timestamp_url")

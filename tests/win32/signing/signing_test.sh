@@ -53,7 +53,8 @@ mkdir -p "$pki"
   echo 01 >tsa.serial
 ) >"$work/pki.log" 2>&1 || { cat "$work/pki.log"; exit 1; }
 password=$(cat "$pki/password")
-printf '%s\n' "$password" >"$pki/password-file"
+# Only its first line is the password.
+printf '%s\r\nkept with the certificate\n' "$password" >"$pki/password-file"
 
 mkfifo "$work/port"
 "$here/timestamp_server.py" "$pki/tsa.cnf" "$pki/tsa.key" "$pki/tsa.pem" "$pki/ca.pem" >"$work/port" 2>"$work/tsa.log" &
