@@ -24,7 +24,8 @@ set(QOVRA_MSI_SOURCE "${PROJECT_SOURCE_DIR}/packaging/windows/QovraChat.wxs")
 # What every MSI of this build is made with; the version and its product
 # code come on top. The MSI test makes an older version with the same.
 set(QOVRA_MSI_WIXL_ARGUMENTS -a x64 -D Product=${QOVRA_PRODUCT} -D Maker=${QOVRA_MAKER}
-                             -D UpgradeCode=${QOVRA_MSI_UPGRADE_CODE})
+                             -D UpgradeCode=${QOVRA_MSI_UPGRADE_CODE}
+                             -D "SetupUninstallKey=Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${QOVRA_IDENTIFIER}")
 get_target_property(msi_stage windows-installer QOVRA_STAGE)
 qovra_sign_command(sign_msi "${QOVRA_MSI}")
 add_custom_command(

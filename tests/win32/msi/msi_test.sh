@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The MSI as an administrator deploys it, in a Wine prefix of its own: an
+# The MSI as an administrator deploys it, in a Wine prefix of its own:
+# refused while the setup program's install for all users is there, an
 # older version installed silently, this one over it (replacing it), the
 # older one again (refused), then this one removed, leaving the prefix's
 # files and registry as they were before.
 # Usage: msi_test.sh <msi> <wixl> <wxs> <wixl arguments, ;-separated> <stage folder> <product> <version> <maker>
+#                    <identifier>
 set -euo pipefail
-msi=$1 wixl=$2 wxs=$3 wixl_arguments=$4 stage=$5 product=$6 version=$7 maker=$8
+msi=$1 wixl=$2 wxs=$3 wixl_arguments=$4 stage=$5 product=$6 version=$7 maker=$8 identifier=$9
 IFS=';' read -r -a wixl_arguments <<<"$wixl_arguments"
 
 work=$(mktemp -d)
@@ -56,6 +58,16 @@ entries_of_product() {
   bounded wine reg query "$uninstall_root" /s | tr -d '\r' |
     awk -v name="$product" '/^HKEY_/ { key = $0 } $1 == "DisplayName" && $3 == name { print key }'
 }
+
+# The setup program's entry, as its install for all users leaves it: the
+# MSI would share its folder.
+setup_key="$uninstall_root\\$identifier"
+bounded wine reg add "$setup_key" /v UninstallString /d "\"C:\\Program Files\\$product\\Uninstall.exe\"" /f >/dev/null
+if msiexec /i "Z:$(tr / '\\' <<<"$msi")" /qn; then
+  fail "the MSI installed over the setup program's install for all users"
+fi
+[ -z "$(entries_of_product)" ] || fail "the refused install left an uninstall entry"
+bounded wine reg delete "$setup_key" /f >/dev/null
 
 msiexec /i "Z:$(tr / '\\' <<<"$work/older.msi")" /qn || fail "installing version $older ended with $?"
 [ "$(entries_of_product | wc -l)" = 1 ] || fail "version $older has no uninstall entry"
