@@ -15,7 +15,7 @@
 #include "host/win32/unique_hwnd.hpp"
 #include "host/win32/web_view.hpp"
 #include "host/win32/window_icon.hpp"
-#include "host/window_reporter.hpp"
+#include "host/window_notices.hpp"
 
 namespace qovra::win32 {
 
@@ -24,6 +24,7 @@ class Win32WindowHost final : public WindowHost {
   // Creates and shows the window, then its web view, which starts the first
   // navigation. On failure nothing is left on screen. The class "Window
   // Class" must be registered with window_procedure; `ui` outlives the host.
+  // A failure says what it means to the user.
   static Expected<std::unique_ptr<Win32WindowHost>, StartupFailure> create(
       const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui);
   ~Win32WindowHost() override;
@@ -45,17 +46,14 @@ class Win32WindowHost final : public WindowHost {
   Result<void> build(const WindowDescription& description);
   WebViewEvents web_view_events();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-  void report_size();
-  void report_position();
   void theme_changed();
   void paint_background(HDC context);
   Result<void> set_icons(const RgbaIcon& image);
   bool set_program_icons();
-  void focus_changed(bool focused);
   void destroyed();
 
-  UiDispatcher& ui_;
-  std::shared_ptr<WindowReporter> reporter_;
+  // First, so that it outlives the web view that reports to it.
+  WindowNotices notices_;
   WindowSettings settings_;
   Theme theme_;
   // The theme's colour, under the web view until the page paints.
@@ -69,13 +67,6 @@ class Win32WindowHost final : public WindowHost {
   std::unique_ptr<MessageObserver> observer_;
   // After the web view, so that it goes first.
   ScriptQueue scripts_;
-  std::optional<PhysicalSize> last_size_;
-  std::optional<PhysicalPosition> last_position_;
-  bool focused_ = false;
-  // Until create() returns: the window's destruction is told afterwards,
-  // once the caller knows the window.
-  bool building_ = true;
-  bool destroyed_while_building_ = false;
   // What a failed build means to the user: the window's own steps are the
   // window system's.
   StartupProblem failure_problem_ = StartupProblem::WindowSystem;
