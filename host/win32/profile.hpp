@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "host/win32/com/com_ptr.hpp"
 #include "host/win32/sdk/webview2.hpp"
+#include "host/platform.hpp"
 #include "host/win32/loader.hpp"
 
 namespace qovra::win32::webview {
@@ -25,6 +26,13 @@ Expected<ComPtr<ICoreWebView2Environment>, EnvironmentFailure> create_environmen
     ICoreWebView2EnvironmentOptions* options, HWND window);
 
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND window);
+
+// The environment of one window: WebView2Loader.dll from beside the
+// program, the options (the user's language, browser arguments) and the
+// description's data folder as the profile. With no runtime the user has
+// been told once, in a message box, and the failure carries the loader's
+// error.
+Result<ComPtr<ICoreWebView2Environment>> make_profile(HWND window, const WindowDescription& description);
 
 // Each wait also ends when `window` is destroyed meanwhile (the user closed
 // it while the runtime started): creation then fails with this text.
