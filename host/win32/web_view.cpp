@@ -16,8 +16,6 @@
 #include "host/win32/com/utf16.hpp"
 #include "host/win32/file_drop.hpp"
 #include "host/win32/profile.hpp"
-#include "host/win32/profile_options.hpp"
-#include "host/win32/loader.hpp"
 #include "host/win32/theme.hpp"
 #include "host/win32/nested_wait.hpp"
 #include "host/win32/page_messages.hpp"
@@ -112,22 +110,8 @@ class EdgeWebView final : public WebViewHost {
 };
 
 Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
-  auto loader = load_loader(program_folder());
-  if (!loader) {
-    problem_ = StartupProblem::RuntimeMissing;
-    return Unexpected(std::move(loader).error().error);
-  }
-  auto options = make_environment_options();
-  const std::wstring language = user_interface_language();
-  if (const HRESULT put = options->put_Language(language.c_str()); FAILED(put))
-    return fail_hresult("the web view's language cannot be set", put);
-  options->put_AdditionalBrowserArguments(browser_arguments(description.settings.additional_browser_args).c_str());
-
-  auto environment = create_environment(*loader, description.data_folder, options.Get(), window_);
-  if (!environment) {
-    problem_ = environment_problem(environment.error().result);
-    return Unexpected(std::move(environment).error().error);
-  }
+  auto environment = make_profile(window_, description, problem_);
+  if (!environment) return Unexpected(std::move(environment).error());
   environment_ = std::move(*environment);
   auto controller = create_controller(environment_.Get(), window_);
   if (!controller) return Unexpected(std::move(controller).error());

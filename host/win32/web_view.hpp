@@ -1,7 +1,7 @@
 #pragma once
-// The WebView2 web view of one native window: environment, controller,
-// settings, scripts, page messages, the local protocol, close requests,
-// focus and file drops. Created, used and destroyed on the UI thread, which
+// The WebView2 web view of one native window: its controller on the
+// profile's environment (profile.*), settings, scripts, page messages, the
+// local protocol, close requests, focus and file drops. Created, used and destroyed on the UI thread, which
 // must be a single-threaded COM apartment with a message loop.
 //
 // The window side (window_host.*) owns the HWND, the window's notices and
