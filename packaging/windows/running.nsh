@@ -67,7 +67,7 @@ Function ${UN}EnsureNotRunning
 close:
   Call ${UN}CloseProgram
   ; Closing the web view takes a moment; the page may also ask the user.
-  ${For} $R5 1 50
+  ${For} $R5 1 25
     Call ${UN}InUse
     ${If} $0 == 0
       Return
