@@ -67,8 +67,9 @@ Function ${UN}IsElevated
 FunctionEnd
 
 ; Goes on when elevated. Otherwise starts this program again elevated, with
-; its own parameters, /ELEVATED /ALLUSERS and $0 in front (/D= and _?= must
-; stay last), and quits with that copy's exit code. When the user refuses,
+; its own parameters, /ELEVATED /ALLUSERS and $0 in front (/D= must stay
+; last), and quits with that copy's exit code. The uninstaller's copy is
+; told its folder, which NSIS leaves out of the parameters. When the user refuses,
 ; quits with EXIT_NOT_ELEVATED when silent, else says so and returns.
 Function ${UN}ElevateIfNeeded
   Call ${UN}IsElevated
@@ -77,6 +78,9 @@ Function ${UN}ElevateIfNeeded
   ${EndIf}
   ${GetParameters} $R0
   StrCpy $R0 "/ELEVATED /ALLUSERS $0 $R0"
+  !if "${UN}" == "un."
+    StrCpy $R0 "$R0 _?=$INSTDIR"
+  !endif
   ; SHELLEXECUTEINFOW with SEE_MASK_NOCLOSEPROCESS, padded as on x64.
   System::Call '*(i 112, i 0x40, p $HWNDPARENT, w "runas", w "$EXEPATH", w R0, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .R1'
   System::Call 'shell32::ShellExecuteExW(p R1) i .R2'
