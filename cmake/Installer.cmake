@@ -70,6 +70,6 @@ add_custom_command(
 # Part of the default build, so the installer test always tests this build.
 add_custom_target(windows-installer ALL DEPENDS "${QOVRA_INSTALLER}")
 # The installer test finds them here; it makes other versions from the same
-# stage with the same defines.
+# stage with the same defines, which are kept apart by "|".
 set_target_properties(windows-installer PROPERTIES QOVRA_INSTALLER_FILE "${QOVRA_INSTALLER}" QOVRA_STAGE "${stage}"
-  QOVRA_INSTALLER_DEFINES "-DPRODUCT=${QOVRA_PRODUCT};-DMAKER=${QOVRA_MAKER};-DIDENTIFIER=${QOVRA_IDENTIFIER};-DWINDOW_CLASS=${window_class};-DRUNTIME_URL=${QOVRA_RUNTIME_DOWNLOAD_URL};-DLICENSE=${installer_licence};-DSTAGE=${stage}")
+  QOVRA_INSTALLER_DEFINES "-DPRODUCT=${QOVRA_PRODUCT}|-DMAKER=${QOVRA_MAKER}|-DIDENTIFIER=${QOVRA_IDENTIFIER}|-DWINDOW_CLASS=${window_class}|-DRUNTIME_URL=${QOVRA_RUNTIME_DOWNLOAD_URL}|-DLICENSE=${installer_licence}|-DSTAGE=${stage}")

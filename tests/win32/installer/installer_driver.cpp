@@ -8,12 +8,15 @@
 //                         Finish) or Cancel button once it is enabled, and
 //                         wait for another page, a message box, or the end
 //   click=<text>          click the control of the page whose text has <text>
+//                         (or, as #<id>, whose control id is <id>)
+//   ready                 wait until the wizard's Next button is enabled
 //   expect=<text>         wait until a control of the wizard or a box has it
 //   absent=<text>         no control of the wizard has it
 //   state=<text>=<state>  the control is checked, unchecked or hidden
 //   box=<button id>[:<text>]  wait for a message box (whose text has <text>),
 //                         print its text, click the button (1 OK, 2 Cancel,
 //                         4 Retry, 6 Yes, 7 No)
+//   wait-box              wait for a message box
 //   details               print the lines of the install details
 //   shot=<file.bmp>       the wizard (or a box, when one is open) as a bitmap
 //   window=<class>        wait for a visible top-level window of the class
@@ -267,11 +270,21 @@ bool run_step(const std::wstring& step) {
   const std::wstring arg = equals == std::wstring::npos ? L"" : step.substr(equals + 1);
   if (verb == L"next") return press_wizard_button(IDOK);
   if (verb == L"cancel") return press_wizard_button(IDCANCEL);
+  if (verb == L"ready") {
+    return wait_for([] {
+      HWND wizard = find_wizard();
+      HWND button = wizard ? GetDlgItem(wizard, IDOK) : nullptr;
+      return button && IsWindowEnabled(button) && IsWindowEnabled(wizard);
+    });
+  }
   if (verb == L"click") {
     HWND control = nullptr;
     if (!wait_for([&] {
           HWND wizard = find_wizard();
-          return (control = control_with(wizard ? page_of(wizard) : nullptr, arg)) != nullptr;
+          HWND page = wizard ? page_of(wizard) : nullptr;
+          if (page != nullptr && !arg.empty() && arg[0] == L'#')
+            return (control = GetDlgItem(page, std::wcstol(arg.c_str() + 1, nullptr, 10))) != nullptr;
+          return (control = control_with(page, arg)) != nullptr;
         }))
       return false;
     click(control);
@@ -308,6 +321,7 @@ bool run_step(const std::wstring& step) {
     click(button);
     return wait_for([&] { return !IsWindow(box) || !IsWindowVisible(box); });
   }
+  if (verb == L"wait-box") return wait_for([] { return find_box() != nullptr; });
   if (verb == L"details") return print_details();
   if (verb == L"shot") return shot(arg);
   if (verb == L"window") return wait_for([&] { return visible_window_of_class(arg) != nullptr; });
