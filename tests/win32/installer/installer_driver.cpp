@@ -21,6 +21,7 @@
 //   shot=<file.bmp>       the wizard (or a box, when one is open) as a bitmap
 //   window=<class>        wait for a visible top-level window of the class
 //   gone=<class>          wait until there is none
+//   close=<class>         send those windows the window manager's close request
 //   record=<file>         (alone) write the next argument to <file>: a
 //                         stand-in for the browser the shell would start
 // Ends with the started program's exit code once it has ended, or 0; with
@@ -325,6 +326,12 @@ bool run_step(const std::wstring& step) {
   if (verb == L"details") return print_details();
   if (verb == L"shot") return shot(arg);
   if (verb == L"window") return wait_for([&] { return visible_window_of_class(arg) != nullptr; });
+  if (verb == L"close") {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, arg.c_str(), nullptr)) != nullptr)
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    return true;
+  }
   if (verb == L"gone") return wait_for([&] { return visible_window_of_class(arg) == nullptr; });
   std::fprintf(stderr, "driver: unknown step %s\n", utf8(step).c_str());
   return false;

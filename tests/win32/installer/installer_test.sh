@@ -25,6 +25,12 @@ installed=$(cd "$user_dir" 2>/dev/null && ls | tr '\n' ' ' | sed 's/ $//') || tr
 for file in QovraChat.exe QovraChat.ico WebView2Loader-LICENSE.txt WebView2Loader.dll; do
   cmp -s "$stage/$file" "$user_dir/$file" || fail "$file differs from the staged one"
 done
+# Explorer names the maker in the properties of the installer and the
+# uninstaller as in those of the program.
+for exe in "$setup" "$user_dir/Uninstall.exe"; do
+  company=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$exe" 2>/dev/null | sed -n 's/.*VALUE "CompanyName", "\(.*\)"/\1/p')
+  [ "$company" = "$QOVRA_MAKER" ] || fail "$(basename "$exe") names the company '$company', expected '$QOVRA_MAKER'"
+done
 if x86_64-w64-mingw32-objdump -h "$user_dir/QovraChat.exe" | grep -q '\.debug_'; then
   fail "the installed program still carries its debugging data"
 fi

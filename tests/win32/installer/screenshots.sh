@@ -30,13 +30,14 @@ shoot() {
     fake_runtime
     drive start "$QOVRA_SETUP" -- "shot=$shots\\09-welcome-same-version.bmp" next next ready next \
       "shot=$shots\\10-finish-with-runtime.bmp" "click=$run_text" next
-    # The running program: asked to close, and when it does not answer.
+    # The running program: asked to close. It runs outside the pictures'
+    # desktop, where the uninstaller cannot reach its window: so it does not
+    # close, which shows the second box too.
     start_program "$user_dir" "$user_dir_windows"
-    kill -STOP "$program_pid"
     drive start "$user_dir_windows\\Uninstall.exe" -- "shot=$shots\\20-uninstall-confirm.bmp" next \
       "shot=$shots\\21-running.bmp" box=1 wait-box "shot=$shots\\22-still-running.bmp" box=2 cancel \
       "shot=$shots\\23-quit-uninstall.bmp" box=6
-    kill -CONT "$program_pid"
+    driver close="$QOVRA_WINDOW_CLASS" gone="$QOVRA_WINDOW_CLASS" || true
     wait "$program_pid" || true
     settle
     drive start "$user_dir_windows\\Uninstall.exe" -- "click=#1204" "shot=$shots\\24-uninstall-confirm-ticked.bmp" next \
