@@ -67,11 +67,21 @@ Function un.ConfirmLeave
   ${EndIf}
 FunctionEnd
 
+; A file that stays ends the uninstall, as a failure.
+Function un.FileLeft
+  DetailPrint "$(FileLeft)"
+  SetErrorLevel ${EXIT_FAILED}
+  ${If} ${Silent}
+    Quit
+  ${EndIf}
+  Abort "$(FileLeft)"
+FunctionEnd
+
 !macro QOVRA_REMOVE FILE
   Delete "$INSTDIR\${FILE}"
   ${If} ${FileExists} "$INSTDIR\${FILE}"
     StrCpy $1 "$INSTDIR\${FILE}"
-    Goto left
+    Call un.FileLeft
   ${EndIf}
 !macroend
 
@@ -107,13 +117,4 @@ Section "Uninstall"
   ${Else}
     DetailPrint "$(ProfileKeptDetail)"
   ${EndIf}
-  Return
-
-left:
-  DetailPrint "$(FileLeft)"
-  SetErrorLevel ${EXIT_FAILED}
-  ${If} ${Silent}
-    Quit
-  ${EndIf}
-  Abort "$(FileLeft)"
 SectionEnd
