@@ -8,7 +8,11 @@ export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$wo
 export XDG_CACHE_HOME=$work/home/.cache
 mkdir -p "$HOME"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-cp -a "$QOVRA_PREFIX_TEMPLATE/prefix" "$WINEPREFIX"
+# Wine's own DLLs, nine tenths of a prefix and never changed by a test, are
+# hard links to the template's; everything else is a copy.
+mkdir -p "$WINEPREFIX"
+tar -C "$QOVRA_PREFIX_TEMPLATE/prefix" --exclude=./drive_c/windows/system32 -cf - . | tar -C "$WINEPREFIX" -xf -
+cp -al "$QOVRA_PREFIX_TEMPLATE/prefix/drive_c/windows/system32" "$WINEPREFIX/drive_c/windows/"
 cleanup() {
   timeout 30 wineserver -k 2>/dev/null || true
   rm -rf "$work"

@@ -12,4 +12,9 @@ export HOME=$template/home XDG_DATA_HOME=$template/home/.local/share XDG_CONFIG_
 export WINEPREFIX=$template/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 timeout 120 wineboot -i >/dev/null 2>&1
 timeout 60 wineserver -w
+# A prefix saved half (a full disk, say) lacks the folders' variables.
+if ! grep -q '"ProgramData"' "$WINEPREFIX/system.reg"; then
+  echo "the template prefix in $template was not made completely"
+  exit 1
+fi
 touch "$template/done"
