@@ -9,14 +9,14 @@
 # Usage: signing_test.sh <source> <windows deps> <toolchain file> <generator> <tested build's CMakeCache.txt>
 #                        <its setup.exe> <its staged program> <its msi> <product> <version>
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec "$(dirname "$0")/../../../scripts/with-display.sh" "$0" "$@"
-fi
 source=$1 deps=$2 toolchain=$3 generator=$4 tested_cache=$5 tested_setup=$6 tested_program=$7 tested_msi=$8
 product=$9 version=${10}
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
+# Silent installs show no window: off the shared display, where they could
+# take the foreground from a test that asks for it.
+unset DISPLAY WAYLAND_DISPLAY
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
 server_pid=
