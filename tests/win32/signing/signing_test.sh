@@ -88,11 +88,13 @@ else
   echo "the tested build signs with a certificate of its own, so its files are not checked for being unsigned"
 fi
 
+# Without debugging data, which the shipped files never carry: a smaller,
+# quicker build.
 build=$work/build
 configure() {
   env -u QOVRA_SIGN_PKCS12 -u QOVRA_SIGN_PASSWORD_FILE -u QOVRA_SIGN_PASSWORD -u QOVRA_SIGN_TIMESTAMP_URL "$@" \
     cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQOVRA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1
+    -DQOVRA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release 2>&1
 }
 build_packages() {
   env -u QOVRA_SIGN_PASSWORD "$@" cmake --build "$build" -j4 --target windows-installer windows-msi 2>&1
@@ -125,6 +127,11 @@ installed=$(find "$WINEPREFIX/drive_c/users" -type d -path "*/Programs/$product"
 for file in Uninstall.exe "$product.exe"; do
   if [ -f "$installed/$file" ]; then verify_signed "$installed/$file"; else fail "no $file installed"; fi
 done
+# The signed MSI is still one that Windows Installer takes.
+bounded wine msiexec /i "Z:$(tr / '\\' <<<"$msi")" /qn || fail "the signed MSI did not install: $?"
+bounded wineserver -w
+machine_program="$WINEPREFIX/drive_c/Program Files/$product/$product.exe"
+if [ -f "$machine_program" ]; then verify_signed "$machine_program"; else fail "the signed MSI installed no program"; fi
 
 # A wrong password stops the build at the first file, saying why.
 printf 'wrong-%s\n' "$password" >"$pki/password-file"
