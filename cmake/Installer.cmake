@@ -62,12 +62,12 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy "${QOVRA_WEBVIEW2_SDK}/LICENSE.txt" "${stage}/WebView2Loader-LICENSE.txt"
   COMMAND ${CMAKE_COMMAND} -E copy "${QOVRA_ICO}" "${stage}/${QOVRA_PRODUCT}.ico"
   # Warnings are errors: NSIS warns about what it would silently leave out.
-  COMMAND ${QOVRA_MAKENSIS} -V2 -WX -DPRODUCT=${QOVRA_PRODUCT} -DVERSION=${QOVRA_VERSION}
+  COMMAND ${QOVRA_MAKENSIS} ${QOVRA_SIGN_NSIS_DEFINES} -V2 -WX -DPRODUCT=${QOVRA_PRODUCT} -DVERSION=${QOVRA_VERSION}
           -DVERSION_QUAD=${QOVRA_VERSION_QUAD_DOTS} -DMAKER=${QOVRA_MAKER}
           -DIDENTIFIER=${QOVRA_IDENTIFIER} "-DWINDOW_CLASS=${window_class}" -DRUNTIME_URL=${QOVRA_RUNTIME_DOWNLOAD_URL}
-          -DLICENSE=${installer_licence} -DSTAGE=${stage} -DOUTFILE=${QOVRA_INSTALLER} ${QOVRA_SIGN_NSIS_DEFINES} "${installer_script}"
+          -DLICENSE=${installer_licence} -DSTAGE=${stage} -DOUTFILE=${QOVRA_INSTALLER} "${installer_script}"
   DEPENDS qovra-chat "${QOVRA_WEBVIEW2_LOADER}" "${QOVRA_ICO}" "${installer_script}" ${installer_includes}
-          "${installer_licence}" ${QOVRA_SIGN_DEPENDS}
+          "${installer_licence}"
   COMMENT "Making the Windows installer ${QOVRA_PRODUCT}-${QOVRA_VERSION}-setup.exe"
   VERBATIM)
 # Part of the default build, so the installer test always tests this build.
