@@ -49,8 +49,8 @@ TEST_F(BridgeTest, APageOfAnotherOriginGetsTheScopeRefusal) {
   launch("go_remote.html");
   Json r = report("remote");
   const std::string refused =
-      "Scope not defined for window `main` and URL `" + kRemoteOrigin + "/remote.html`. See ";
-  EXPECT_EQ(r["location"], kRemoteOrigin + "/remote.html");
+      "Scope not defined for window `main` and URL `" + remote_origin() + "/remote.html`. See ";
+  EXPECT_EQ(r["location"], remote_origin() + "/remote.html");
   ASSERT_TRUE(r["greet"]["err"].is_string()) << r.dump();
   EXPECT_TRUE(r["greet"]["err"].get<std::string>().starts_with(refused)) << r["greet"];
   ASSERT_TRUE(r["title"]["err"].is_string()) << r.dump();
@@ -59,8 +59,8 @@ TEST_F(BridgeTest, APageOfAnotherOriginGetsTheScopeRefusal) {
 
 TEST_F(BridgeTest, NoSubFrameReachesTheBridge) {
   launch("frames.html");
-  Json cross = report("frame-" + kRemoteOrigin);
-  Json same = report("frame-" + kAppOrigin);
+  Json cross = report("frame-" + remote_origin());
+  Json same = report("frame-" + app_origin());
   Json top = report("frames");
 
   for (const Json* frame : {&cross, &same}) {
@@ -83,7 +83,7 @@ TEST_F(BridgeTest, CallsPostedTogetherAreEachAnsweredOnceInOrder) {
   EXPECT_EQ(r["refused"]["err"],
             "invalid args `name` for command `greet`: command greet missing required key name");
   EXPECT_EQ(r["versions"], Json::array({"1.0.1"}));
-  EXPECT_EQ(r["errors"], Json::array({"Error: thrown by the page"}))
+  EXPECT_EQ(r["errors"], Json::array({expected().uncaught + "Error: thrown by the page"}))
       << "a callback that throws reaches the page's error handler and ends only itself";
   // Left: the thrower's partner and the two of the page-loaded notice, which
   // is never answered.

@@ -46,10 +46,11 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
     EXPECT_EQ(app_->output().find("CRITICAL"), std::string::npos) << app_->output();
   } else {
     Rect area = x_->geometry(main_window());
+    const auto& frame = expected().frame;
     EXPECT_EQ(r["innerPosition"]["ok"], (Json{{"x", area.x}, {"y", area.y}}));
-    // No window manager draws a frame here, so the frame is the client area.
-    EXPECT_EQ(r["outerPosition"]["ok"], (Json{{"x", area.x}, {"y", area.y}}));
-    EXPECT_EQ(r["outerSize"]["ok"], (Json{{"width", 1280}, {"height", 800}}));
+    EXPECT_EQ(r["outerPosition"]["ok"], (Json{{"x", area.x - frame.left}, {"y", area.y - frame.top}}));
+    EXPECT_EQ(r["outerSize"]["ok"], (Json{{"width", 1280 + frame.left + frame.right},
+                                          {"height", 800 + frame.top + frame.bottom}}));
   }
   for (const char* flag : {"isFullscreen", "isMinimized", "isMaximized"})
     EXPECT_EQ(r[flag]["ok"], false) << flag;
@@ -77,7 +78,7 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
 
   // Window icons are an X property; Wayland has no protocol for them.
   if (wayland_) return;
-  EXPECT_EQ(x_->class_name(main_window()), "ai.qovra.chat-desktop") << "matches the desktop file";
+  EXPECT_EQ(x_->class_name(main_window()), expected().window_class) << "matches the desktop file";
   auto icons = x_->icon_sizes(main_window());
   EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<unsigned long, unsigned long>(500, 500)),
             icons.end())
@@ -139,7 +140,9 @@ TEST_F(WindowTest, ResizeMoveAndFocusReachAListeningPage) {
 
   if (!wayland_) {
     move_window(120, 80);
-    EXPECT_EQ(report("host://move"), (Json{{"windowLabel", "main"}, {"payload", {{"x", 120}, {"y", 80}}}}));
+    const auto& frame = expected().frame;
+    EXPECT_EQ(report("host://move"),
+              (Json{{"windowLabel", "main"}, {"payload", {{"x", 120 - frame.left}, {"y", 80 - frame.top}}}}));
   }
 
   // The window took focus when it was shown.

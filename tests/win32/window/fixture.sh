@@ -3,6 +3,8 @@
 # and Wine prefixes made for them.
 #   fixture.sh start-display DIR | stop-display DIR
 #   fixture.sh make-prefix DIR DPI | end-prefix DIR
+#   fixture.sh make-template DIR DPI: a prefix made once and kept, for
+#   tests that each make their own from it
 set -euo pipefail
 action=$1
 dir=$(realpath -m "$2")
@@ -55,6 +57,11 @@ case "$action" in
     # absolute /usr/bin/open.
     wine reg add 'HKCU\Software\Wine\WineBrowser' /v Mailers /t REG_SZ /d xdg-email /f >/dev/null
     wineserver -w
+    ;;
+  make-template)
+    if [ -f "$dir/system.reg" ] && [ -f "$dir/.made" ]; then exit 0; fi
+    "$0" make-prefix "$dir" "$3"
+    touch "$dir/.made"
     ;;
   end-prefix)
     WINEPREFIX=$dir wineserver -k 2>/dev/null || true

@@ -29,6 +29,13 @@ def check(condition, message):
         raise Failure(message)
 
 
+def place(source, target):
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy(source, target)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -46,11 +53,13 @@ class Test:
                         PATH=args.fakebin + os.pathsep + os.environ.get("PATH", ""))
 
     def program(self, loader=None):
-        """A copy of the program in this test's folder, with `loader` beside it."""
+        """The program in this test's folder, with `loader` beside it: links
+        where the file system has them, as the program is large and never
+        written."""
         exe = os.path.join(self.folder, "QovraChat.exe")
-        shutil.copy(self.args.exe, exe)
+        place(self.args.exe, exe)
         if loader:
-            shutil.copy(loader, os.path.join(self.folder, "WebView2Loader.dll"))
+            place(loader, os.path.join(self.folder, "WebView2Loader.dll"))
         return exe
 
     def wine(self, *command, timeout=60):
@@ -218,34 +227,11 @@ class X11:
         x11.XFlush(self.connection)
 
 
-def close_from_the_desktop_exits_0(test):
-    def on_line(line):
-        if "xwindow" in line:
-            check(line["xwindow"] != 0, "the window has no X window")
-            x = X11(test.env["DISPLAY"])
-            x.ask_to_close(line["xwindow"])
-            x.close()
-
-    lines, stderr = test.launch(["facts", "xwindow", "exit"], on_line=on_line)
-    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
-
-
 def closed_while_starting_exits_0(test):
     # Not a start-up failure: the user ended the program.
     lines, stderr = test.launch(["early-close", "exit"])
     check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
     check(stderr == "", f"stderr {stderr!r}")
-
-
-def startup_failure_exits_101(test):
-    # The data folder's parent is a file: the folder cannot be made.
-    blocker = os.path.join(test.folder, "not-a-folder")
-    with open(blocker, "w") as f:
-        f.write("a file\n")
-    test.redirect_local_app_data(blocker)
-    lines, stderr = test.launch(["exit"])
-    check(value(lines, "exit") == 101, f"exit {value(lines, 'exit')}")
-    check(stderr.startswith(FATAL + "the web view's data folder cannot be created"), f"stderr {stderr!r}")
 
 
 def profile_folder_created_with_parents(test):
@@ -457,8 +443,8 @@ def shell_open_through_the_bridge(test):
     check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
 
 
-CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
-                                  closed_while_starting_exits_0, startup_failure_exits_101, profile_folder_created_with_parents,
+CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi,
+                                  closed_while_starting_exits_0, profile_folder_created_with_parents,
                                   no_runtime_exits_101, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
                                   window_queries_answer_what_the_window_system_reports,
                                   theme_follows_the_system_app_mode,

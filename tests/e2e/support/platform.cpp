@@ -1,0 +1,129 @@
+#include "support/platform.hpp"
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace qovra::e2e {
+
+namespace {
+
+struct Capability {
+  const char* name;
+  bool on_linux;
+  bool on_windows;
+  // Why a platform lacks it.
+  const char* reason;
+  // The tests that need it: "Suite.Name", or "Suite." for a whole suite.
+  std::vector<std::string_view> tests;
+};
+
+// Turning one on for a platform is its flag; every run lists the rest.
+const std::vector<Capability>& capabilities() {
+  static const std::vector<Capability> table = {
+      {"page_recovery", true, false,
+       "the Windows program does not yet reload a page whose process ended, nor show the problem page",
+       {"RecoveryTest.", "LanguageTest.TheProblemPageShowsUnderAGermanLocale",
+        "AccessibilityTest.TheProblemPagesButtonCarriesTheReason"}},
+      {"page_side_limit", true, false,
+       "the Windows program does not yet refuse a text over the limit in the page itself",
+       {"BridgeTest.ThePageCountsTextsInUtf8BytesAsTheProgramAndAnUnpairedSurrogateIsUFFFD",
+        "BridgeTest.ATextFarOverTheLimitStaysInThePageAndTheBridgeAnswersAtOnce"}},
+      {"gtk_accessibility", true, false, "GTK's accessibility bridge (AT-SPI); Wine has no reader of UI Automation",
+       {"AccessibilityTest."}},
+      {"keyboard_input", true, false,
+       "the stand-in's headless Chromium takes no keyboard input, only emulated left clicks",
+       {"KeysTest.", "FullscreenTest.", "ClipboardTest.", "UploadTest."}},
+      {"engine_context_menu", true, false, "the engine's own context menu; headless Chromium draws none",
+       {"ContextMenuTest."}},
+      {"download_strip", true, false, "the download strip is GTK's; WebView2's downloads are the runtime's own UI",
+       {"DownloadTest.", "LanguageTest.TheFindBarAndTheDownloadStripWorkInGerman"}},
+      {"print_dialog", true, false, "the engine's print dialog and GTK's print operation", {"PrintTest."}},
+      {"popup_windows", true, false,
+       "a pop-up on the stand-in is Chromium's own headless target: no window, no scripts, no bridge",
+       {"PopupTest."}},
+      {"permission_dialog", true, false, "the program's permission dialog and store are GTK's; WebView2 asks itself",
+       {"PermissionTest.", "LanguageTest.ThePermissionDialogIsGermanUnderAGermanLocaleAndEnglishWithoutACatalogue"}},
+      {"spelling", true, false, "Enchant's dictionaries and the engine's spelling menu", {"SpellingTest."}},
+      {"gtk_modules", true, false, "GTK modules planted into the program; the Windows program loads no GTK",
+       {"PlantedNoiseTest."}},
+      {"web_process_sandbox", true, false, "WebKit's bubblewrap confinement of the web processes", {"SandboxTest."}},
+      {"locale_languages", true, false,
+       "the languages and catalogues of LANGUAGE and LANG; Windows reads the user's UI languages",
+       {"LanguageTest."}},
+      {"gtk_settings", true, false,
+       "the desktop's theme and scale are GTK's settings (settings.ini, GDK_SCALE); Windows' are the registry's "
+       "(tests/win32/window)",
+       {"ThemeTest.", "WindowTest.ADarkDesktopReachesTheQueriesAndThePage",
+        "WindowTest.AtScaleTwoEveryAnswerIsInPhysicalPixels"}},
+      {"display_connection", true, false,
+       "the Windows program never opens a display itself: without one Wine fails before the program runs",
+       {"LifecycleTest.NoDisplayEndsStartUpWith101"}},
+      {"wayland", true, false, "Wine draws on X only", {"WindowTest.AMaximizedWaylandWindowLosesItsShadowNotItsTitleBar"}},
+  };
+  return table;
+}
+
+bool has(const Capability& capability) {
+  return platform() == Platform::Windows ? capability.on_windows : capability.on_linux;
+}
+
+std::string windows_file_name(const std::filesystem::path& path) {
+  std::string name = "Z:" + std::filesystem::absolute(path).string();
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+std::string linux_file_name(const std::filesystem::path& path) { return path.string(); }
+
+}  // namespace
+
+Platform platform() {
+  static const Platform chosen = [] {
+    const char* build = std::getenv("QOVRA_E2E_WINDOWS_BUILD");
+    return build != nullptr && *build != '\0' ? Platform::Windows : Platform::Linux;
+  }();
+  return chosen;
+}
+
+std::optional<Gap> missing_for(const ::testing::TestInfo& test) {
+  const std::string suite = std::string(test.test_suite_name()) + ".";
+  const std::string full = suite + test.name();
+  for (const auto& capability : capabilities()) {
+    if (has(capability)) continue;
+    for (std::string_view needs : capability.tests)
+      if (needs == suite || needs == full) return Gap{capability.name, capability.reason};
+  }
+  return std::nullopt;
+}
+
+std::optional<Gap> missing(const std::string& name) {
+  for (const auto& capability : capabilities())
+    if (name == capability.name) return has(capability) ? std::nullopt : std::optional(Gap{name, capability.reason});
+  return Gap{name, "no such capability in the table"};
+}
+
+const Expectations& expected() {
+  static const Expectations linux_program = {
+      .local_origin = "host://localhost",
+      .frame = {},
+      .uncaught = "",
+      .newline = "\n",
+      .window_class = "ai.qovra.chat-desktop",
+      .opened_prefix = "",
+      .file_name = linux_file_name,
+  };
+  static const Expectations windows_program = {
+      .local_origin = "https://host.localhost",
+      .frame = {.left = 4, .top = 23, .right = 4, .bottom = 4},
+      .uncaught = "Uncaught ",
+      .newline = "\r\n",
+      .window_class = "qovrachat.exe",
+      .opened_prefix = "xdg-open ",
+      .file_name = windows_file_name,
+  };
+  return platform() == Platform::Windows ? windows_program : linux_program;
+}
+
+}  // namespace qovra::e2e
