@@ -24,15 +24,21 @@ give_up() {
 
 scripts/install-deps.sh || give_up "installing the build's packages failed"
 deps=$(scripts/windows-deps.sh) || give_up "making the Windows build's libraries and SDK failed"
-build=$(realpath -m "${QOVRA_WINDOWS_BUILD_DIR:-build/windows}")
+# A folder of its own: the README's build/windows stays the build a user ships.
+build=$(realpath -m "${QOVRA_WINDOWS_BUILD_DIR:-build/windows-test}")
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-# Never the user's own ~/.wine: the build runs the test programs to list
-# their tests, so it gets a prefix of its own, made before anything runs in
-# it in parallel. Mono and Gecko are never installed into it.
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$build"
+# Never the user's own ~/.wine nor their home: Wine links the prefix's user
+# folders to $HOME and its menu builder writes launchers and icons below it,
+# so the leg runs with a home of its own, and the menu builder never runs.
+# The build runs the test programs to list their tests, so it gets a prefix
+# of its own, made before anything runs in it in parallel. Mono and Gecko
+# are never installed into it.
+export HOME=$build/home XDG_CONFIG_HOME=$build/home/.config XDG_DATA_HOME=$build/home/.local/share \
+  XDG_CACHE_HOME=$build/home/.cache
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$build" "$HOME"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 120 wineboot -i >/dev/null 2>&1 || give_up "making the build's Wine prefix failed"
 fi
@@ -44,8 +50,13 @@ if ! { cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FI
   give_up "the cross build failed"
 fi
 
+# The tests get an empty home of their own, which must still be empty when
+# they end: no test writes below the user's home.
+test_home=$build/test-home
+rm -rf "$test_home" && mkdir -p "$test_home"
 set +e
-scripts/with-display.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" \
+HOME=$test_home XDG_CONFIG_HOME=$test_home/.config XDG_DATA_HOME=$test_home/.local/share \
+  XDG_CACHE_HOME=$test_home/.cache scripts/with-display.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" \
   -L '^(unit|windows|standin)$' 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
@@ -55,5 +66,10 @@ summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$
 [ -n "$summary" ] || give_up "ctest ended with $status before its summary"
 failed=$(sed -E 's/.* passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
 total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
+  echo "windows: the tests wrote below their home ($test_home):"
+  find "$test_home" -mindepth 1 | head -n 20
+  failed=$((failed + 1)) total=$((total + 1))
+fi
 echo "windows: $((total - failed)) passed, $failed failed"
 if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then exit 1; fi

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/webview/environment_options.hpp"
+#include "host/win32/profile_options.hpp"
 #include "resources/js_win32_channel.hpp"
 #include "resources/js_win32_top_document_only.hpp"
 #include "send/stub_client.hpp"
@@ -270,10 +270,9 @@ TEST(Program, TheLocalProtocolAnswersItsOriginAndLeavesOthersAlone) {
   EXPECT_FALSE((*plain)["matched"].get<bool>());
   ASSERT_TRUE(program.send({{"cmd", "close"}}, "\"call\":\"Close\""));
   ASSERT_EQ(program.exit_code(kBound), 0u);
-  // The C runtime writes a line feed as CR LF to a file in text mode.
-  std::string diagnostics = program.standard_error();
-  std::erase(diagnostics, '\r');
-  EXPECT_EQ(diagnostics,
+  // Each line ends in a line feed alone, as on Linux: not the CR LF of the
+  // C run-time's text mode.
+  EXPECT_EQ(program.standard_error(),
             "Asset `a b` not found; fallback to a b.html\n"
             "Asset `index.html` not found; fallback to index.html.html\n");
 }

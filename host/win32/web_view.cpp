@@ -1,0 +1,350 @@
+// The WebView2 web view of one window: creation in the order the window
+// needs it, then the runtime's events turned into WebViewEvents.
+
+#include "host/win32/web_view.hpp"
+
+#include <memory>
+#include <vector>
+
+#include "host/page_text.hpp"
+#include "host/start_page.hpp"
+#include "host/win32/com/co_task.hpp"
+#include "host/win32/com/handler.hpp"
+#include "host/win32/com/hresult.hpp"
+#include "host/win32/com/registrations.hpp"
+#include "host/win32/com/utf16.hpp"
+#include "host/win32/file_drop.hpp"
+#include "host/win32/profile.hpp"
+#include "host/win32/profile_options.hpp"
+#include "host/win32/loader.hpp"
+#include "host/win32/missing_runtime.hpp"
+#include "host/win32/nested_wait.hpp"
+#include "host/win32/page_messages.hpp"
+#include "host/win32/local_protocol.hpp"
+#include "host/win32/web_view_settings.hpp"
+#include "resources/js_win32_channel.hpp"
+#include "resources/js_win32_top_document_only.hpp"
+
+namespace qovra::win32 {
+
+namespace {
+
+using namespace webview;
+
+class EdgeWebView final : public WebViewHost {
+ public:
+  EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, UiDispatcher& ui)
+      : window_(window),
+        events_(std::move(events)),
+        ui_(ui),
+        schemes_(description.schemes),
+        transport_(description.secure_local_scheme ? "https" : "http"),
+        max_message_bytes_(description.max_message_bytes),
+        ignore_result_(make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+            [](HRESULT, LPCWSTR) { return S_OK; })) {}
+  EdgeWebView(const EdgeWebView&) = delete;
+  EdgeWebView& operator=(const EdgeWebView&) = delete;
+  ~EdgeWebView() override { close(); }
+
+  Result<void> build(const WindowDescription& description);
+
+  void set_bounds(const RECT& client) override {
+    if (controller_) controller_->put_Bounds(client);
+  }
+  void focus() override {
+    if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+  void parent_moved() override {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
+  }
+  void set_theme(Theme theme) override { apply_theme(theme); }
+  void evaluate_script(std::string script) override {
+    if (web_view_) web_view_->ExecuteScript(utf8_to_utf16(script).c_str(), ignore_result_.Get());
+  }
+  std::string current_url() const override {
+    CoTaskString source;
+    if (!web_view_ || FAILED(web_view_->get_Source(out_string(source)))) return {};
+    return utf16_to_utf8(view(source));
+  }
+  void close() override;
+
+ private:
+  Result<void> create_runtime(const WindowDescription& description);
+  struct PendingScripts {
+    std::size_t left = 0;
+    HRESULT result = S_OK;
+  };
+  Result<std::shared_ptr<PendingScripts>> add_scripts(const WindowDescription& description);
+  Result<void> wait_for_scripts(const PendingScripts& pending);
+  Result<void> observe_close();
+  Result<void> observe_page();
+  Result<void> observe_focus();
+  Result<void> navigate(const std::string& start_url);
+  void apply_theme(Theme theme);
+
+  HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void post_focus(bool focused);
+
+  HWND window_;
+  WebViewEvents events_;
+  UiDispatcher& ui_;
+  std::vector<SchemeHandler> schemes_;
+  std::string transport_;
+  std::size_t max_message_bytes_;
+  // One do-nothing completion for every script: results are ignored.
+  ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result_;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> web_view_;
+  Registrations registrations_;
+  std::unique_ptr<DropTargets> drop_targets_;
+  // Focus notices run later, from the loop: they look here first.
+  std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
+};
+
+Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
+  auto loader = load_loader(program_folder());
+  if (!loader) {
+    tell_runtime_missing(window_);
+    return Unexpected(std::move(loader).error().error);
+  }
+  auto options = make_environment_options();
+  const std::wstring language = user_interface_language();
+  if (const HRESULT put = options->put_Language(language.c_str()); FAILED(put))
+    return fail_hresult("the web view's language cannot be set", put);
+  options->put_AdditionalBrowserArguments(browser_arguments(description.settings.additional_browser_args).c_str());
+
+  auto environment = create_environment(*loader, description.data_folder, options.Get(), window_);
+  if (!environment) {
+    if (environment.error().result == kNoRuntime) tell_runtime_missing(window_);
+    return Unexpected(std::move(environment).error().error);
+  }
+  environment_ = std::move(*environment);
+  auto controller = create_controller(environment_.Get(), window_);
+  if (!controller) return Unexpected(std::move(controller).error());
+  controller_ = std::move(*controller);
+  if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got) || !web_view_)
+    return fail_hresult("the web view cannot be reached", FAILED(got) ? got : E_POINTER);
+  return {};
+}
+
+void EdgeWebView::apply_theme(Theme theme) {
+  // A runtime without profile colour schemes keeps following the system.
+  ComPtr<ICoreWebView2_13> web_view13;
+  ComPtr<ICoreWebView2Profile> profile;
+  if (!web_view_ || FAILED(web_view_.As(&web_view13)) || FAILED(web_view13->get_Profile(&profile)) || !profile)
+    return;
+  profile->put_PreferredColorScheme(theme == Theme::Dark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                                         : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+}
+
+Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
+    const WindowDescription& description) {
+  // The channel script first, then the page's, in order; each for the
+  // top-level document only, as on Linux, where no frame gets them.
+  const auto top_only = [](std::string_view script) {
+    std::string guarded(resources::js_win32_top_document_only);
+    guarded += script;
+    return utf8_to_utf16(guarded);
+  };
+  std::vector<std::wstring> scripts;
+  scripts.push_back(top_only(resources::js_win32_channel));
+  for (const std::string& script : description.scripts) scripts.push_back(top_only(script));
+  auto pending = std::make_shared<PendingScripts>();
+  for (const std::wstring& script : scripts) {
+    auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [pending](HRESULT result, LPCWSTR) {
+          if (FAILED(result) && SUCCEEDED(pending->result)) pending->result = result;
+          --pending->left;
+          return S_OK;
+        });
+    ++pending->left;
+    if (const HRESULT called = web_view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.Get());
+        FAILED(called)) {
+      --pending->left;
+      return fail_hresult("a document script cannot be added to the web view", called);
+    }
+  }
+  return pending;
+}
+
+Result<void> EdgeWebView::wait_for_scripts(const PendingScripts& pending) {
+  // A script takes effect when its completion arrives: all have, before the
+  // first navigation, or the first document could miss the channel.
+  if (auto waited = wait_until([&] { return pending.left == 0 || !IsWindow(window_); },
+                               "the web view's document scripts");
+      !waited)
+    return waited;
+  if (pending.left != 0) return fail(kWindowClosedText);
+  if (FAILED(pending.result))
+    return fail_hresult("a document script cannot be added to the web view", pending.result);
+  return {};
+}
+
+HRESULT EdgeWebView::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  // Only the top-level document's posts arrive here: the runtime keeps
+  // sub-frames' to their own frame objects, which the Linux layer has to
+  // filter out by hand.
+  auto text = posted_text(args);
+  if (!text) return S_OK;  // not a string: dropped
+  switch (classify_page_text(*text, max_message_bytes_)) {
+    case PageTextKind::LeftMouseDown:
+    case PageTextKind::MouseMove:
+      if (events_.on_mouse_notice) events_.on_mouse_notice(*text == kLeftMouseDownText);
+      break;
+    case PageTextKind::OverLimit:
+      if (events_.on_over_limit) events_.on_over_limit(text->size());
+      break;
+    case PageTextKind::Bridge:
+      if (events_.on_message) events_.on_message(*text);
+      break;
+  }
+  return S_OK;
+}
+
+void EdgeWebView::post_focus(bool focused) {
+  // Handled after the runtime's callback has returned, by the loop.
+  ui_.post([this, open = std::weak_ptr<bool>(open_), focused] {
+    auto still = open.lock();
+    if (still && *still && events_.on_focus_changed) events_.on_focus_changed(focused);
+  });
+}
+
+Result<void> EdgeWebView::observe_close() {
+  // Handlers capture this host raw: it removes them all before it goes.
+  auto closed = make_handler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+    // The window goes at once, with no close-requested event; the runtime
+    // hears when it could not.
+    // A copy: destroying the window may end this host before it returns.
+    const auto request = events_.on_close_requested;
+    return request && request() ? S_OK : E_FAIL;
+  });
+  if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_WindowCloseRequested, closed,
+                                      &ICoreWebView2::remove_WindowCloseRequested, "close requests");
+      !added)
+    return added;
+  return {};
+}
+
+Result<void> EdgeWebView::observe_page() {
+  auto message = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return on_web_message(args); });
+  if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_WebMessageReceived, message,
+                                      &ICoreWebView2::remove_WebMessageReceived, "page messages");
+      !added)
+    return added;
+  // A new top-level document (not a fragment or history-state change), or
+  // the page's process gone: what the page had set up is gone with it.
+  auto loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        if (events_.on_page_gone) events_.on_page_gone();
+        return S_OK;
+      });
+  if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ContentLoading, loading,
+                                      &ICoreWebView2::remove_ContentLoading, "documents");
+      !added)
+    return added;
+  auto failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        if (args != nullptr && SUCCEEDED(args->get_ProcessFailedKind(&kind)) &&
+            (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
+             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) &&
+            events_.on_page_gone)
+          events_.on_page_gone();
+        return S_OK;
+      });
+  if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ProcessFailed, failed,
+                                      &ICoreWebView2::remove_ProcessFailed, "process failures");
+      !added)
+    return added;
+  if (!schemes_.empty()) {
+    if (auto filtered = add_filters(web_view_.Get(), schemes_, transport_); !filtered) return filtered;
+    auto requested = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+          return serve(environment_.Get(), args, schemes_, transport_);
+        });
+    if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_WebResourceRequested, requested,
+                                        &ICoreWebView2::remove_WebResourceRequested, "resource requests");
+        !added)
+      return added;
+  }
+  return {};
+}
+
+Result<void> EdgeWebView::observe_focus() {
+  auto got_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
+    post_focus(true);
+    return S_OK;
+  });
+  auto lost_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
+    post_focus(false);
+    return S_OK;
+  });
+  if (auto added = registrations_.add(controller_, &ICoreWebView2Controller::add_GotFocus, got_focus,
+                                      &ICoreWebView2Controller::remove_GotFocus, "focus");
+      !added)
+    return added;
+  return registrations_.add(controller_, &ICoreWebView2Controller::add_LostFocus, lost_focus,
+                            &ICoreWebView2Controller::remove_LostFocus, "focus");
+}
+
+Result<void> EdgeWebView::navigate(const std::string& start_url) {
+  const StartPage page = start_page(start_url, schemes_, transport_);
+  HRESULT result = S_OK;
+  if (page.kind == StartPage::Kind::Html) result = web_view_->NavigateToString(utf8_to_utf16(page.text).c_str());
+  if (page.kind == StartPage::Kind::Address) result = web_view_->Navigate(utf8_to_utf16(page.text).c_str());
+  if (FAILED(result)) return fail_hresult("the web view cannot load " + start_url, result);
+  return {};
+}
+
+Result<void> EdgeWebView::build(const WindowDescription& description) {
+  if (auto created = create_runtime(description); !created) return created;
+  if (description.settings.theme) apply_theme(*description.settings.theme);
+  if (description.settings.transparent) {
+    ComPtr<ICoreWebView2Controller2> controller2;
+    if (SUCCEEDED(controller_.As(&controller2))) controller2->put_DefaultBackgroundColor({0, 0, 0, 0});
+  }
+  if (auto observed = observe_close(); !observed) return observed;
+  if (auto applied = apply_settings(web_view_.Get(), true, description.settings.user_agent); !applied)
+    return applied;
+  RECT client{};
+  GetClientRect(window_, &client);
+  controller_->put_Bounds(client);
+  auto scripts = add_scripts(description);
+  if (!scripts) return Unexpected(std::move(scripts).error());
+  if (auto observed = observe_page(); !observed) return observed;
+  if (auto waited = wait_for_scripts(**scripts); !waited) return waited;
+  if (auto navigated = navigate(description.start_url); !navigated) return navigated;
+  controller_->put_IsVisible(TRUE);
+  if (description.settings.focus) focus();
+  if (description.settings.file_drop && events_.on_file_drop) {
+    drop_targets_ = std::make_unique<DropTargets>(window_, [this](FileDropNotice notice) {
+      if (*open_ && events_.on_file_drop) events_.on_file_drop(std::move(notice));
+    });
+  }
+  return observe_focus();
+}
+
+void EdgeWebView::close() {
+  if (!*open_) return;
+  *open_ = false;
+  registrations_.clear();
+  drop_targets_.reset();
+  // The runtime's references to our handlers go with the controller.
+  if (controller_) controller_->Close();
+  web_view_.Reset();
+  controller_.Reset();
+  environment_.Reset();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND window, const WindowDescription& description,
+                                                         WebViewEvents events, UiDispatcher& ui) {
+  auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), ui);
+  if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
+  return std::unique_ptr<WebViewHost>(std::move(host));
+}
+
+}  // namespace qovra::win32
