@@ -17,14 +17,13 @@ cmake --build "$build" -j"$(nproc)"
 # of their own, which must still be empty when they end.
 home=$(realpath -m "$build/home")
 rm -rf "$home" && mkdir -p "$home"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-set +e
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+linux=0
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
-  scripts/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
-linux=${PIPESTATUS[0]}
-set -e
-scripts/e2e-counts.sh linux "$build" e2e "$log"
+  scripts/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --output-junit "$results" \
+  "$@" || linux=$?
+scripts/e2e-counts.py linux "$results" "$build" e2e
 if [ -n "$(find "$home" -mindepth 1 -print -quit)" ]; then
   echo "test.sh: the tests wrote below their home ($home):" >&2
   find "$home" -mindepth 1 | head -n 20 >&2

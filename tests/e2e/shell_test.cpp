@@ -74,8 +74,8 @@ TEST_F(ShellTest, EveryLocalProtocolRequestFailsWithOneDiagnosticLine) {
     for (auto at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("Asset `a b` not found; fallback to a b.html" + expected().newline), 1u) << output;
-  EXPECT_EQ(count("Asset `index.html` not found; fallback to index.html.html" + expected().newline), 1u) << output;
+  EXPECT_EQ(count("Asset `a b` not found; fallback to a b.html\n"), 1u) << output;
+  EXPECT_EQ(count("Asset `index.html` not found; fallback to index.html.html\n"), 1u) << output;
 }
 
 }  // namespace

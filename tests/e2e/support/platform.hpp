@@ -50,8 +50,6 @@ struct Expectations {
   // What an uncaught exception's ErrorEvent.message says before the error's
   // own text: Chromium names it "Uncaught ", WebKit does not.
   std::string uncaught;
-  // How the program ends a line it writes to standard error.
-  std::string newline;
   // The resource name of the window's X class.
   std::string window_class;
   // What the desktop's default handler is given for an address: the
