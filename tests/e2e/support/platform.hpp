@@ -50,6 +50,8 @@ struct Expectations {
   // What an uncaught exception's ErrorEvent.message says before the error's
   // own text: Chromium names it "Uncaught ", WebKit does not.
   std::string uncaught;
+  // The language a user of the C locale has: Wine takes it for en-US.
+  std::string c_locale_language;
   // The resource name of the window's X class.
   std::string window_class;
   // What the desktop's default handler is given for an address: the
