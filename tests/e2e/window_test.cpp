@@ -88,7 +88,7 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
 TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {
   // Under Wayland the scale is the output's, a run of its own.
   if (wayland_) GTEST_SKIP() << "GDK_SCALE is an X setting";
-  launch("queries.html", {{"GDK_SCALE", "2"}});
+  launch("queries.html", use_scale(2));
   Json r = report("queries");
   Rect area = x_->geometry(main_window());
   EXPECT_EQ(r["scaleFactor"]["ok"], 2);
@@ -103,9 +103,7 @@ TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {
 }
 
 TEST_F(WindowTest, ADarkDesktopReachesTheQueriesAndThePage) {
-  std::filesystem::create_directories(config_home_ / "gtk-3.0");
-  std::ofstream(config_home_ / "gtk-3.0" / "settings.ini")
-      << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
+  use_dark_desktop();
   launch("queries.html");
   Json r = report("queries");
   EXPECT_EQ(r["theme"]["ok"], "dark");

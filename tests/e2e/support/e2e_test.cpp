@@ -155,6 +155,28 @@ Environment E2eTest::block_profile_folder() {
   return {};
 }
 
+void E2eTest::use_dark_desktop() {
+  if (platform() == Platform::Linux) {
+    std::filesystem::create_directories(config_home_ / "gtk-3.0");
+    std::ofstream(config_home_ / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
+    return;
+  }
+  run("/usr/bin/wine",
+      {"reg", "add", R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)", "/v",
+       "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f"},
+      environment());
+}
+
+Environment E2eTest::use_scale(int factor) {
+  if (platform() == Platform::Linux) return {{"GDK_SCALE", std::to_string(factor)}};
+  // Read by a process when it starts.
+  run("/usr/bin/wine",
+      {"reg", "add", R"(HKCU\Control Panel\Desktop)", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+       std::to_string(96 * factor), "/f"},
+      environment());
+  return {};
+}
+
 Environment E2eTest::environment() const {
   const std::string address = app_origin() + "/";
   if (platform() == Platform::Windows) {

@@ -56,6 +56,11 @@ class E2eTest : public ::testing::Test {
   // Makes the profile folder impossible to create; the changes to the
   // environment that do so.
   Environment block_profile_folder();
+  // The desktop's own settings, as each platform keeps them: a dark theme
+  // for applications; a scale of `factor` for a program started after it,
+  // with the changes to the environment that set it.
+  void use_dark_desktop();
+  Environment use_scale(int factor);
   // The program's window, once it is on screen (X only).
   XWindowId main_window();
   // The compositor's view of the program's window, once it is on screen

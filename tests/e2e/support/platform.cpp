@@ -51,11 +51,14 @@ const std::vector<Capability>& capabilities() {
       {"gettext_catalogues", true, false,
        "catalogues found by the running program's path; the Windows program carries its texts within",
        {"LanguageTest.ACopiedProgramReadsNoCatalogueBesideIt"}},
-      {"gtk_settings", true, false,
-       "the desktop's theme and scale are GTK's settings (settings.ini, GDK_SCALE); Windows' are the registry's "
+      {"window_larger_than_screen", true, false,
+       "at scale 2 the window (2560 x 1600) is larger than the 1920 x 1080 screen, and Windows cuts a window to "
+       "its screen; tests/win32/window checks the window at 144 DPI on a larger one",
+       {"WindowTest.AtScaleTwoEveryAnswerIsInPhysicalPixels"}},
+      {"desktop_portal", true, false,
+       "a theme change told by the desktop portal over D-Bus; Windows tells it by WM_SETTINGCHANGE "
        "(tests/win32/window)",
-       {"ThemeTest.", "WindowTest.ADarkDesktopReachesTheQueriesAndThePage",
-        "WindowTest.AtScaleTwoEveryAnswerIsInPhysicalPixels"}},
+       {"ThemeTest."}},
       {"display_connection", true, false,
        "the Windows program never opens a display itself: without one Wine fails before the program runs",
        {"LifecycleTest.NoDisplayEndsStartUpWith101"}},
