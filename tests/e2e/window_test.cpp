@@ -87,7 +87,6 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
 
 TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {
   // Under Wayland the scale is the output's, a run of its own.
-  if (wayland_) GTEST_SKIP() << "GDK_SCALE is an X setting";
   launch("queries.html", use_scale(2));
   Json r = report("queries");
   Rect area = x_->geometry(main_window());
@@ -159,7 +158,6 @@ TEST_F(WindowTest, ResizeMoveAndFocusReachAListeningPage) {
 }
 
 TEST_F(WindowTest, AMaximizedWaylandWindowLosesItsShadowNotItsTitleBar) {
-  if (!wayland_) GTEST_SKIP() << "no window manager on this X server to maximize the window";
   launch("sizes.html");
   report("listening");
   int scale = wayland_display()->scale;

@@ -1,5 +1,7 @@
 #include "support/platform.hpp"
 
+#include "support/display.hpp"
+
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,12 @@ struct Capability {
   const char* reason;
   // The tests that need it: "Suite.Name", or "Suite." for a whole suite.
   std::vector<std::string_view> tests;
+  // Of a platform that has it, the runs that do.
+  bool (*in_this_run)() = nullptr;
 };
+
+bool under_wayland() { return wayland_display() != nullptr; }
+bool under_x() { return wayland_display() == nullptr; }
 
 // Turning one on for a platform is its flag; every run lists the rest.
 const std::vector<Capability>& capabilities() {
@@ -62,13 +69,18 @@ const std::vector<Capability>& capabilities() {
       {"display_connection", true, false,
        "the Windows program never opens a display itself: without one Wine fails before the program runs",
        {"LifecycleTest.NoDisplayEndsStartUpWith101"}},
-      {"wayland", true, false, "Wine draws on X only", {"WindowTest.AMaximizedWaylandWindowLosesItsShadowNotItsTitleBar"}},
+      {"wayland", true, false,
+       "a window manager to maximize the window: only the Wayland runs have one (Wine draws on X only)",
+       {"WindowTest.AMaximizedWaylandWindowLosesItsShadowNotItsTitleBar"}, under_wayland},
+      {"x_scale", true, false, "GDK_SCALE is an X setting: under Wayland the scale is the output's, a run of its own",
+       {"WindowTest.AtScaleTwoEveryAnswerIsInPhysicalPixels"}, under_x},
   };
   return table;
 }
 
 bool has(const Capability& capability) {
-  return platform() == Platform::Windows ? capability.on_windows : capability.on_linux;
+  const bool platform_has = platform() == Platform::Windows ? capability.on_windows : capability.on_linux;
+  return platform_has && (capability.in_this_run == nullptr || capability.in_this_run());
 }
 
 std::string windows_file_name(const std::filesystem::path& path) {
