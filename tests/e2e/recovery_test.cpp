@@ -20,9 +20,10 @@ constexpr std::uint32_t kPageLight = 0xf4f6fb;
 
 class RecoveryTest : public E2eTest {
  protected:
-  // Ends every web process of the program as the kernel's OOM killer would.
+  // Ends every process of the program's pages as the kernel's OOM killer
+  // would.
   void kill_web_processes() {
-    auto pids = web_processes(app_->pid());
+    auto pids = page_processes();
     ASSERT_FALSE(pids.empty()) << "no web process found";
     for (pid_t pid : pids) kill(pid, SIGKILL);
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/display.hpp"
+#include "support/processes.hpp"
 
 namespace qovra::e2e {
 
@@ -135,6 +136,22 @@ void E2eTest::tear_down_windows() {
     relay_->wait_exit(30s);
   }
   relay_.reset();
+}
+
+std::set<pid_t> E2eTest::page_processes() const {
+  if (platform() == Platform::Linux) return app_ ? web_processes(app_->pid()) : std::set<pid_t>{};
+  std::set<pid_t> renderers;
+  if (!relay_) return renderers;
+  for (pid_t pid : descendants(relay_->pid())) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string words((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Chromium rewrites its command line as one line of words.
+    const auto at = words.find("--type=renderer");
+    const std::size_t end = at + std::string_view("--type=renderer").size();
+    if (at != std::string::npos && (end == words.size() || words[end] == '\0' || words[end] == ' '))
+      renderers.insert(pid);
+  }
+  return renderers;
 }
 
 std::filesystem::path E2eTest::profile_folder() const {

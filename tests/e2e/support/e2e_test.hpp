@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ class E2eTest : public ::testing::Test {
   // Starts `program` as the program under test, in place of the last one.
   AppProcess& start(const std::string& program, const Environment& env,
                     const std::vector<std::string>& arguments = {});
+  // The processes that run the program's pages: the engine's web processes,
+  // or the stand-in browser's renderers.
+  std::set<pid_t> page_processes() const;
   // Where the program keeps its profile: its cookies, its data.
   std::filesystem::path profile_folder() const;
   // Makes the profile folder impossible to create; the changes to the
