@@ -8,6 +8,7 @@
 
 #include "host/page_text.hpp"
 #include "host/start_page.hpp"
+#include "host/top_document_only.hpp"
 #include "host/win32/com/co_task.hpp"
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/hresult.hpp"
@@ -23,7 +24,6 @@
 #include "host/win32/local_protocol.hpp"
 #include "host/win32/web_view_settings.hpp"
 #include "resources/js_win32_channel.hpp"
-#include "resources/js_win32_top_document_only.hpp"
 
 namespace qovra::win32 {
 
@@ -33,13 +33,16 @@ using namespace webview;
 
 class EdgeWebView final : public WebViewHost {
  public:
-  EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, UiDispatcher& ui)
+  EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, WindowNotices& notices)
       : window_(window),
         events_(std::move(events)),
-        ui_(ui),
+        notices_(notices),
+        texts_(notices, description.max_message_bytes,
+               [this](bool left_button_down) {
+                 if (events_.on_mouse_notice) events_.on_mouse_notice(left_button_down);
+               }),
         schemes_(description.schemes),
         transport_(description.secure_local_scheme ? "https" : "http"),
-        max_message_bytes_(description.max_message_bytes),
         ignore_result_(make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
             [](HRESULT, LPCWSTR) { return S_OK; })) {}
   EdgeWebView(const EdgeWebView&) = delete;
@@ -83,14 +86,13 @@ class EdgeWebView final : public WebViewHost {
   void apply_theme(Theme theme);
 
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
-  void post_focus(bool focused);
 
   HWND window_;
   WebViewEvents events_;
-  UiDispatcher& ui_;
+  WindowNotices& notices_;
+  PageTexts texts_;
   std::vector<SchemeHandler> schemes_;
   std::string transport_;
-  std::size_t max_message_bytes_;
   // One do-nothing completion for every script: results are ignored.
   ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result_;
   ComPtr<ICoreWebView2Environment> environment_;
@@ -98,8 +100,7 @@ class EdgeWebView final : public WebViewHost {
   ComPtr<ICoreWebView2> web_view_;
   Registrations registrations_;
   std::unique_ptr<DropTargets> drop_targets_;
-  // Focus notices run later, from the loop: they look here first.
-  std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
+  bool open_ = true;
 };
 
 Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
@@ -141,12 +142,8 @@ void EdgeWebView::apply_theme(Theme theme) {
 Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
     const WindowDescription& description) {
   // The channel script first, then the page's, in order; each for the
-  // top-level document only, as on Linux, where no frame gets them.
-  const auto top_only = [](std::string_view script) {
-    std::string guarded(resources::js_win32_top_document_only);
-    guarded += script;
-    return utf8_to_utf16(guarded);
-  };
+  // top-level document only: the runtime runs them in every frame.
+  const auto top_only = [](std::string_view script) { return utf8_to_utf16(top_document_only(script)); };
   std::vector<std::wstring> scripts;
   scripts.push_back(top_only(resources::js_win32_channel));
   for (const std::string& script : description.scripts) scripts.push_back(top_only(script));
@@ -183,31 +180,14 @@ Result<void> EdgeWebView::wait_for_scripts(const PendingScripts& pending) {
 
 HRESULT EdgeWebView::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   // Only the top-level document's posts arrive here: the runtime keeps
-  // sub-frames' to their own frame objects, which the Linux layer has to
-  // filter out by hand.
+  // sub-frames' to their own frame objects.
   auto text = posted_text(args);
-  if (!text) return S_OK;  // not a string: dropped
-  switch (classify_page_text(*text, max_message_bytes_)) {
-    case PageTextKind::LeftMouseDown:
-    case PageTextKind::MouseMove:
-      if (events_.on_mouse_notice) events_.on_mouse_notice(*text == kLeftMouseDownText);
-      break;
-    case PageTextKind::OverLimit:
-      if (events_.on_over_limit) events_.on_over_limit(text->size());
-      break;
-    case PageTextKind::Bridge:
-      if (events_.on_message) events_.on_message(*text);
-      break;
-  }
+  PageTexts::Delivery delivery(texts_);
+  if (text)
+    delivery.post(std::string_view(*text));
+  else
+    delivery.post({});
   return S_OK;
-}
-
-void EdgeWebView::post_focus(bool focused) {
-  // Handled after the runtime's callback has returned, by the loop.
-  ui_.post([this, open = std::weak_ptr<bool>(open_), focused] {
-    auto still = open.lock();
-    if (still && *still && events_.on_focus_changed) events_.on_focus_changed(focused);
-  });
 }
 
 Result<void> EdgeWebView::observe_close() {
@@ -237,7 +217,7 @@ Result<void> EdgeWebView::observe_page() {
   // the page's process gone: what the page had set up is gone with it.
   auto loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-        if (events_.on_page_gone) events_.on_page_gone();
+        notices_.page_gone();
         return S_OK;
       });
   if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ContentLoading, loading,
@@ -249,9 +229,8 @@ Result<void> EdgeWebView::observe_page() {
         COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
         if (args != nullptr && SUCCEEDED(args->get_ProcessFailedKind(&kind)) &&
             (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
-             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) &&
-            events_.on_page_gone)
-          events_.on_page_gone();
+             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED))
+          notices_.page_gone();
         return S_OK;
       });
   if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ProcessFailed, failed,
@@ -274,11 +253,11 @@ Result<void> EdgeWebView::observe_page() {
 
 Result<void> EdgeWebView::observe_focus() {
   auto got_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-    post_focus(true);
+    notices_.focus(true);
     return S_OK;
   });
   auto lost_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-    post_focus(false);
+    notices_.focus(false);
     return S_OK;
   });
   if (auto added = registrations_.add(controller_, &ICoreWebView2Controller::add_GotFocus, got_focus,
@@ -318,17 +297,17 @@ Result<void> EdgeWebView::build(const WindowDescription& description) {
   if (auto navigated = navigate(description.start_url); !navigated) return navigated;
   controller_->put_IsVisible(TRUE);
   if (description.settings.focus) focus();
-  if (description.settings.file_drop && events_.on_file_drop) {
+  if (description.settings.file_drop) {
     drop_targets_ = std::make_unique<DropTargets>(window_, [this](FileDropNotice notice) {
-      if (*open_ && events_.on_file_drop) events_.on_file_drop(std::move(notice));
+      if (open_) notices_.file_drop(std::move(notice));
     });
   }
   return observe_focus();
 }
 
 void EdgeWebView::close() {
-  if (!*open_) return;
-  *open_ = false;
+  if (!open_) return;
+  open_ = false;
   registrations_.clear();
   drop_targets_.reset();
   // The runtime's references to our handlers go with the controller.
@@ -341,8 +320,8 @@ void EdgeWebView::close() {
 }  // namespace
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND window, const WindowDescription& description,
-                                                         WebViewEvents events, UiDispatcher& ui) {
-  auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), ui);
+                                                         WebViewEvents events, WindowNotices& notices) {
+  auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), notices);
   if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
   return std::unique_ptr<WebViewHost>(std::move(host));
 }

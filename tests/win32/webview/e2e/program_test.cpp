@@ -14,7 +14,7 @@
 #include "host/win32/com/utf16.hpp"
 #include "host/win32/profile_options.hpp"
 #include "resources/js_win32_channel.hpp"
-#include "resources/js_win32_top_document_only.hpp"
+#include "host/top_document_only.hpp"
 #include "send/stub_client.hpp"
 
 namespace qovra::win32 {
@@ -189,7 +189,7 @@ TEST(Program, AsksTheRuntimeForEverythingInTheOrderItNeedsIt) {
   for (const Json& line : lines)
     if (line.value("call", "") == "AddScriptToExecuteOnDocumentCreated") scripts.push_back(line["script"]);
   ASSERT_EQ(scripts.size(), 4u);
-  const std::string guard(resources::js_win32_top_document_only);
+  const std::string guard = top_document_only("");
   for (const std::string& script : scripts) EXPECT_EQ(script.substr(0, guard.size()), guard);
   EXPECT_EQ(scripts[0].substr(guard.size()), std::string(resources::js_win32_channel));
   EXPECT_EQ(resources::js_win32_channel.size(), 365u);
