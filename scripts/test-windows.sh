@@ -91,4 +91,9 @@ else
   e2e=1
 fi
 scripts/e2e-counts.py windows "$e2e_results" "$native" e2e_windows
+if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
+  echo "windows: the end-to-end tests wrote below their home ($test_home):"
+  find "$test_home" -mindepth 1 | head -n 20
+  e2e=1
+fi
 if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ] || [ "$e2e" -ne 0 ]; then exit 1; fi

@@ -102,13 +102,8 @@ void E2eTest::set_up_windows() {
   const std::string template_prefix = (std::filesystem::path(QOVRA_E2E_WINE_FOLDER) / "template").string();
   std::filesystem::create_directories(work);
   wine_prefix_ = work / root_.filename();
-  const std::string copy =
-      "set -e; t=$1; p=$2; mkdir -p \"$p\"; "
-      "cp -al \"$t/drive_c\" \"$p/\" 2>/dev/null || { rm -rf \"$p/drive_c\"; cp -a \"$t/drive_c\" \"$p/\"; }; "
-      "rm -rf \"$p/drive_c/users\" \"$p/drive_c/ProgramData\"; "
-      "cp -a \"$t/drive_c/users\" \"$t/drive_c/ProgramData\" \"$p/drive_c/\"; "
-      "cp -a \"$t\"/*.reg \"$t/.update-timestamp\" \"$t/dosdevices\" \"$p/\"";
-  ASSERT_TRUE(run("/bin/sh", {"-c", copy, "sh", template_prefix, wine_prefix_.string()}, {{"PATH", variable("PATH")}}));
+  ASSERT_TRUE(run(QOVRA_E2E_WINE_FIXTURE, {"copy-prefix", wine_prefix_.string(), template_prefix},
+                  {{"PATH", variable("PATH")}}));
 
   // What the browser writes beside its profile stays in the test's folders.
   relay_ = std::make_unique<AppProcess>(
