@@ -68,6 +68,9 @@ TEST_F(ShellTest, EveryLocalProtocolRequestFailsWithOneDiagnosticLine) {
   Json fetched = report("fetched");
   EXPECT_EQ(fetched[expected().local_origin + "/a%20b/?q=1#f"], "failed") << fetched.dump();
   EXPECT_EQ(fetched[expected().local_origin + "/"], "failed");
+  // The page may hear of a failure before the program's line reaches the
+  // test.
+  for (const char* line : {"Asset `a b` not found", "Asset `index.html` not found"}) app_->wait_output(line, 10s);
   std::string output = app_->output();
   auto count = [&](const std::string& line) {
     std::size_t n = 0;
