@@ -39,6 +39,11 @@ TEST_F(LifecycleTest, APageClosingItsWindowEndsTheProgramWithoutACloseRequest) {
 
 TEST_F(LifecycleTest, AProfileFolderThatCannotBeCreatedEndsStartUpWith101) {
   auto& app = launch("loaded.html", block_profile_folder());
+  if (expected().failure_box) {
+    auto box = x_->wait_window(app.pid(), kTitle, 30s);
+    ASSERT_TRUE(box) << "no box told the failure; output:\n" << app.output();
+    x_->request_close(*box);
+  }
   EXPECT_EQ(app.wait_exit(30s), 101);
   EXPECT_TRUE(app.wait_output(std::string(kFatal) + "the web view's data folder cannot be created", 5s))
       << app.output();

@@ -80,9 +80,9 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
   if (wayland_) return;
   EXPECT_EQ(x_->class_name(main_window()), expected().window_class) << "matches the desktop file";
   auto icons = x_->icon_sizes(main_window());
-  EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<unsigned long, unsigned long>(500, 500)),
-            icons.end())
-      << "the built-in 500 x 500 icon";
+  const unsigned long side = expected().window_icon;
+  EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<unsigned long, unsigned long>(side, side)), icons.end())
+      << "the program's own icon, " << side << " pixels";
 }
 
 TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {

@@ -52,6 +52,12 @@ struct Expectations {
   std::string uncaught;
   // The language a user of the C locale has: Wine takes it for en-US.
   std::string c_locale_language;
+  // An icon the window gives the desktop: the built-in image itself, or
+  // the Windows program's icon at the system's size (96 DPI).
+  unsigned long window_icon = 0;
+  // A start-up failure is told in a box, which the user closes, before the
+  // program ends; the Linux program writes it to standard error only.
+  bool failure_box = false;
   // The resource name of the window's X class.
   std::string window_class;
   // What the desktop's default handler is given for an address: the
