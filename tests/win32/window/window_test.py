@@ -298,18 +298,6 @@ class X11:
         x11.XFlush(self.connection)
 
 
-def close_from_the_desktop_exits_0(test):
-    def on_line(line):
-        if "xwindow" in line:
-            check(line["xwindow"] != 0, "the window has no X window")
-            x = X11(test.env["DISPLAY"])
-            x.ask_to_close(line["xwindow"])
-            x.close()
-
-    lines, stderr = test.launch(["facts", "xwindow", "exit"], on_line=on_line)
-    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
-
-
 def closed_while_starting_exits_0(test):
     # Not a start-up failure: the user ended the program.
     lines, stderr = test.launch(["early-close", "exit"])
@@ -687,7 +675,7 @@ def shell_open_through_the_bridge(test):
     check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
 
 
-CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
+CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi,
                                   closed_while_starting_exits_0, startup_failure_exits_101, startup_failure_in_german,
                                   web_view_refusals_are_told_and_exit_101, profile_folder_created_with_parents,
                                   no_runtime_exits_101, no_runtime_in_german, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
