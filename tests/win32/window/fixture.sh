@@ -46,7 +46,9 @@ case "$action" in
     fi
     display=":$number"
     echo "$display" >"$dir/display"
-    DISPLAY=$display setsid openbox --sm-disable --startup "sh -c 'echo up >$dir/openbox.fifo'" \
+    # openbox keeps its log and settings below the home: the display's own.
+    DISPLAY=$display HOME=$dir/home XDG_CACHE_HOME=$dir/home/.cache XDG_CONFIG_HOME=$dir/home/.config \
+      setsid openbox --sm-disable --startup "sh -c 'echo up >$dir/openbox.fifo'" \
       4>&- 5>&- >"$dir/openbox.log" 2>&1 </dev/null &
     echo $! >"$dir/openbox.pid"
     if ! read -r -t 30 -u 5 _; then

@@ -77,7 +77,10 @@ class Test:
     def launch(self, steps, loader=None, on_line=None, timeout=40):
         """Runs the probe's steps; returns its lines and the program's stderr."""
         exe = self.program(loader if loader is not None else self.args.stub)
-        err = os.path.join(self.folder, "stderr.txt")
+        # A file of its own each run: a program of an earlier run may still
+        # hold its standard error open while it ends.
+        self.launches = getattr(self, "launches", 0) + 1
+        err = os.path.join(self.folder, f"stderr-{self.launches}.txt")
         self.env["QOVRA_WV2_LOG"] = os.path.join(self.folder, "runtime.jsonl")
         # The loader appends: each run gets a log of its own.
         if os.path.exists(self.env["QOVRA_WV2_LOG"]):

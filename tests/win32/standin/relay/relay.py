@@ -27,6 +27,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 
 BROWSERS = set()
@@ -62,6 +63,19 @@ def chromium_command(hello):
     cmd += shlex.split(hello.get("arguments") or "")
     cmd.append("about:blank")
     return cmd
+
+
+# Chromium keeps its crash reports below the default profile's folder in
+# the home, whatever profile it is given: the relay's browsers get folders
+# of their own instead, gone when the relay ends.
+SCRATCH = tempfile.TemporaryDirectory(prefix="qovra-relay-")
+
+
+def browser_environment():
+    env = dict(os.environ)
+    env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH.name, "config")
+    env["XDG_CACHE_HOME"] = os.path.join(SCRATCH.name, "cache")
+    return env
 
 
 def pump(read, write, done):
@@ -109,7 +123,7 @@ def serve_connection(conn, log):
     try:
         browser = subprocess.Popen(cmd, preexec_fn=child_fds, pass_fds=(3, 4), start_new_session=True,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=log or subprocess.DEVNULL)
+                                   stderr=log or subprocess.DEVNULL, env=browser_environment())
     except OSError:
         profile.release()
         raise

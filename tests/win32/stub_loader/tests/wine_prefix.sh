@@ -7,7 +7,7 @@ prefix=$1
 [ -f "$prefix/system.reg" ] && exit 0
 mkdir -p "$prefix"
 # No Mono or Gecko installer: under a display it would ask and wait.
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wineboot -i
 if [ "$2" = null ]; then
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
