@@ -4,6 +4,7 @@
 // for the bridge. Both platform layers classify with this one rule.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace qovra {
@@ -20,5 +21,12 @@ enum class PageTextKind {
 
 // `text` is UTF-8.
 PageTextKind classify_page_text(std::string_view text, std::size_t max_bytes);
+
+// What a layer whose page cannot post numbers posts for a text its page
+// kept back: this prefix, then the text's length in bytes.
+inline constexpr std::string_view kOverLimitNotice = "__QOVRA_OVER_LIMIT__";
+
+// The length a notice names, when `text` is one for a text over `max_bytes`.
+std::optional<std::size_t> over_limit_notice(std::string_view text, std::size_t max_bytes);
 
 }  // namespace qovra

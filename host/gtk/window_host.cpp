@@ -19,6 +19,7 @@
 #include "host/page_text.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"
+#include "resources/js_page_text_limit.hpp"
 
 namespace qovra::gtk {
 
@@ -117,7 +118,8 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
 
   content_.reset(webkit_user_content_manager_new());
   // The forwarder first, so that it listens before any page script posts.
-  auto forwarder = std::string(resources::js_gtk_forwarder) + "(" + std::to_string(max_message_bytes_) + ");";
+  auto forwarder = std::string(resources::js_gtk_forwarder) + "(" + std::string(resources::js_page_text_limit) + "(" +
+                   std::to_string(max_message_bytes_) + "));";
   add_top_frame_script(content_.get(), forwarder, kBridgeWorld);
   add_top_frame_script(content_.get(), resources::js_gtk_channel, nullptr);
   for (const auto& script : description.scripts) add_top_frame_script(content_.get(), script, nullptr);

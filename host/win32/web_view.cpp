@@ -24,7 +24,9 @@
 #include "host/win32/local_protocol.hpp"
 #include "host/win32/page_recovery.hpp"
 #include "host/win32/web_view_settings.hpp"
+#include "resources/js_page_text_limit.hpp"
 #include "resources/js_win32_channel.hpp"
+#include "resources/js_win32_post_limit.hpp"
 #include "resources/js_win32_top_document_only.hpp"
 
 namespace qovra::win32 {
@@ -165,6 +167,11 @@ Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
   };
   std::vector<std::wstring> scripts;
   scripts.push_back(top_only(resources::js_win32_channel));
+  // The limit wraps the post function the channel calls, so it may come
+  // after the channel and still stands before every page script.
+  scripts.push_back(top_only(std::string(resources::js_win32_post_limit) + "(" +
+                             std::string(resources::js_page_text_limit) + "(" +
+                             std::to_string(description.max_message_bytes) + "));"));
   for (const std::string& script : description.scripts) scripts.push_back(top_only(script));
   auto pending = std::make_shared<PendingScripts>();
   for (const std::wstring& script : scripts) {
@@ -203,6 +210,10 @@ HRESULT EdgeWebView::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* ar
   // filter out by hand.
   auto text = posted_text(args);
   if (!text) return S_OK;  // not a string: dropped
+  if (const auto refused = over_limit_notice(*text, max_message_bytes_)) {
+    if (events_.on_over_limit) events_.on_over_limit(*refused);
+    return S_OK;
+  }
   switch (classify_page_text(*text, max_message_bytes_)) {
     case PageTextKind::LeftMouseDown:
     case PageTextKind::MouseMove:

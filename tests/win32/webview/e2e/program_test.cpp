@@ -189,13 +189,15 @@ TEST(Program, AsksTheRuntimeForEverythingInTheOrderItNeedsIt) {
   std::vector<std::string> scripts;
   for (const Json& line : lines)
     if (line.value("call", "") == "AddScriptToExecuteOnDocumentCreated") scripts.push_back(line["script"]);
-  ASSERT_EQ(scripts.size(), 4u);
+  ASSERT_EQ(scripts.size(), 5u);
   const std::string guard(resources::js_win32_top_document_only);
   for (const std::string& script : scripts) EXPECT_EQ(script.substr(0, guard.size()), guard);
   EXPECT_EQ(scripts[0].substr(guard.size()), std::string(resources::js_win32_channel));
   EXPECT_EQ(resources::js_win32_channel.size(), 365u);
-  EXPECT_NE(scripts[1].find("__HOST_POST_MESSAGE__"), std::string::npos);
-  EXPECT_NE(scripts[2].find("__HOST_METADATA__"), std::string::npos);
+  // The limit on one text, made for the program's limit.
+  EXPECT_NE(scripts[1].find("(16777216));"), std::string::npos);
+  EXPECT_NE(scripts[2].find("__HOST_POST_MESSAGE__"), std::string::npos);
+  EXPECT_NE(scripts[3].find("__HOST_METADATA__"), std::string::npos);
 
   const auto filter = std::find_if(lines.begin(), lines.end(), [](const Json& l) {
     return l.value("call", "") == "AddWebResourceRequestedFilterWithRequestSourceKinds";

@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include <psapi.h>
+
+#include <nlohmann/json.hpp>
+
 #include "host/win32/com/utf16.hpp"
 #include "linux_processes.hpp"
 #include "send/stub_client.hpp"
@@ -51,10 +55,11 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bou
 }
 
 // The service: one page that sets the login cookie on its first answer, and
-// every request's Cookie header. Gone, its port refuses.
+// every request's Cookie header; or, with a root, the Linux tests' pages
+// with that one at "/", and the reports they post. Gone, its port refuses.
 class Service {
  public:
-  Service() {
+  explicit Service(std::string root = {}) : root_(std::move(root)) {
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     BOOL reuse = TRUE;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
@@ -74,6 +79,19 @@ class Service {
     std::lock_guard lock(mutex_);
     return cookies_;
   }
+  // The data of the first report of `kind`, once it came.
+  std::optional<nlohmann::json> report(const std::string& kind, std::chrono::milliseconds bound) {
+    std::optional<nlohmann::json> found;
+    wait_until(
+        [&] {
+          std::lock_guard lock(mutex_);
+          for (const auto& r : reports_)
+            if (r.value("kind", "") == kind) found = r["data"];
+          return found.has_value();
+        },
+        bound);
+    return found;
+  }
 
  private:
   void serve() {
@@ -87,12 +105,36 @@ class Service {
         if (n <= 0) break;
         request.append(chunk, static_cast<size_t>(n));
       }
-      const bool page = request.starts_with("GET / ");
+      const auto end = request.find("\r\n\r\n");
+      const auto length_at = request.find("\r\nContent-Length: ");
+      if (end != std::string::npos && length_at != std::string::npos && length_at < end) {
+        const std::size_t length = std::stoul(request.substr(length_at + 18));
+        while (request.size() < end + 4 + length) {
+          const int n = recv(c, chunk, sizeof chunk, 0);
+          if (n <= 0) break;
+          request.append(chunk, static_cast<size_t>(n));
+        }
+      }
+      const std::string path = request.substr(request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
+      bool page = request.starts_with("GET / ");
       std::string body = page ? "<!doctype html><title>loaded</title><p>loaded</p>" : "";
+      std::string type = "text/html";
+      if (!root_.empty() && request.starts_with("POST /report") && end != std::string::npos) {
+        std::lock_guard lock(mutex_);
+        reports_.push_back(nlohmann::json::parse(request.substr(end + 4), nullptr, false));
+        page = true;
+        body.clear();
+      } else if (!root_.empty() && request.starts_with("GET ")) {
+        const std::string name = path == "/" ? root_ : path.substr(1);
+        std::ifstream in(std::filesystem::path(QOVRA_E2E_PAGES) / name, std::ios::binary);
+        page = in.good() && name.find("..") == std::string::npos;
+        body = page ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+        if (name.ends_with(".js")) type = "text/javascript";
+      }
       std::string head = page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
-      head += "Content-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
+      head += "Content-Type: " + type + "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
               std::to_string(body.size()) + "\r\n";
-      if (page) {
+      if (page && root_.empty()) {
         std::lock_guard lock(mutex_);
         std::string cookie;
         const auto at = request.find("\r\nCookie: ");
@@ -107,6 +149,8 @@ class Service {
     }
   }
 
+  std::string root_;
+  std::vector<nlohmann::json> reports_;
   SOCKET listener_;
   bool listening_ = false;
   std::thread thread_;
@@ -160,6 +204,13 @@ class Program {
     return wait_until([&] { return standard_error().find(text) != std::string::npos; }, bound);
   }
   std::size_t line_count() const { return client::count_lines(log_); }
+  // The most memory the program has held, in kB.
+  std::size_t peak_kb() const {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process_.hProcess, &counters, sizeof counters)) return 0;
+    return counters.PeakWorkingSetSize / 1024;
+  }
   std::optional<std::string> wait_line(const std::string& needle, std::size_t from = 0) const {
     return client::wait_for_line(log_, needle, from, kBound);
   }
@@ -275,6 +326,28 @@ TEST_F(RecoveryTest, AnEndedBrowserIsStartedAgainAndThePageComesBackLoggedIn) {
   ASSERT_TRUE(wait_until([&] { return service.cookies().size() == 2; })) << program.standard_error();
   EXPECT_EQ(service.cookies().back(), "session=kept") << "the same profile";
   EXPECT_NE(test::browser_process(browser_marker()), browser);
+}
+
+// The Linux test's page and figures: a 300 MB text stays in the page, the
+// bridge answers at once, and the program never holds the text.
+TEST_F(RecoveryTest, ATextFarOverTheLimitStaysInThePageAndTheBridgeAnswersAtOnce) {
+  Service service("huge.html");
+  ASSERT_TRUE(service.listening());
+  Program program("huge");
+  auto r = service.report("huge", 90s);
+  ASSERT_TRUE(r) << program.standard_error();
+  EXPECT_EQ((*r)["hugeAfter"]["ok"], "Hello, huge! You've been greeted from C++!");
+  EXPECT_EQ((*r)["hugeSettled"], false);
+  EXPECT_EQ((*r)["hugeErrors"], nlohmann::json::array({"JSON error: message of 300000000 bytes is longer than the "
+                                                       "limit of 16777216 bytes"}));
+  EXPECT_LT((*r)["hugeMs"].get<int>(), 5000) << "the greeting after it is answered at once";
+  EXPECT_EQ((*r)["floodErrors"], 20);
+  for (const auto& ms : (*r)["latencies"]) EXPECT_LT(ms.get<int>(), 5000) << "the window still answers at once";
+  const std::size_t peak = program.peak_kb();
+  std::printf("peak memory of QovraChat.exe: %zu kB\n", peak);
+  EXPECT_GT(peak, 0u);
+  // Had the text crossed to the program, it would have held 300 MB at once.
+  EXPECT_LT(peak, 250u * 1024) << "the program's peak memory, in kB";
 }
 
 }  // namespace
