@@ -53,6 +53,11 @@ WebView::WebView(UiQueue& queue, std::shared_ptr<Backend> backend, Controller& c
   profile_ = ComPtr<ICoreWebView2Profile>(new Profile(*this));
 }
 
+bool WebView::admits(REFIID iid) const noexcept {
+  static const bool old = environment_flag(L"QOVRA_WV2_OLD_RUNTIME");
+  return !(old && iid == __uuidof(ICoreWebView2_22));
+}
+
 void WebView::set_color_scheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) {
   scheme_ = scheme;
   record_call("Profile.put_PreferredColorScheme", {{"value", scheme_name(scheme)}});

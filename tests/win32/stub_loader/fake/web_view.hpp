@@ -97,6 +97,11 @@ class WebView final : public Object<ICoreWebView2_22> {
   void close();  // from the controller: drops every handler
   UiQueue& queue() noexcept { return queue_; }
 
+ protected:
+  // QOVRA_WV2_OLD_RUNTIME=1: a runtime older than the filter by request
+  // source (ICoreWebView2_22).
+  bool admits(REFIID iid) const noexcept override;
+
  private:
   std::optional<ResourceResponse> run_resource_handlers(const ResourceRequest& request, bool* matched);
   HRESULT filter_call(const char* call, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,

@@ -331,6 +331,17 @@ TEST(Program, ThePagesCloseRequestEndsTheProgramWithZero) {
   EXPECT_EQ(lines.back()["call"], "Close");
 }
 
+TEST(Program, AnOldRuntimesFilterIsUsedAndItsLimitIsLogged) {
+  SetEnvironmentVariableW(L"QOVRA_WV2_OLD_RUNTIME", L"1");
+  Program program("old-runtime");
+  SetEnvironmentVariableW(L"QOVRA_WV2_OLD_RUNTIME", nullptr);
+  ASSERT_TRUE(program.wait_for("\"call\":\"AddWebResourceRequestedFilter\""));
+  EXPECT_NE(program.standard_error().find("QovraChat: this WebView2 runtime has no filter by request source; frames "
+                                          "of other sites reach the local origin over the network\n"),
+            std::string::npos)
+      << program.standard_error();
+}
+
 // The last bounds the program gave the web view.
 std::optional<RECT> last_bounds(const std::vector<Json>& lines) {
   std::optional<RECT> out;
