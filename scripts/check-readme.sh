@@ -21,6 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 git clone --quiet --no-hardlinks "$source_dir" "$work/clone"
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nexec /usr/bin/sudo --preserve-env=DESTDIR "$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin/sudo"
 cd "$work/clone"
 
 # Extracts block K (1-based) as "<language> <first line number>" then its text.
@@ -110,9 +113,11 @@ while IFS= read -r -d $'\036' block; do
   fi
   # The install below a prefix is staged below DESTDIR, as the README offers,
   # rather than written into this machine's /usr/local.
+  # sudo resets the environment, so the check's own sudo keeps DESTDIR.
   stage=()
-  if grep -q 'cmake --install' <<<"$text"; then stage=(DESTDIR="$work/stage"); fi
-  if (env "${stage[@]}" bash -euo pipefail <<<"$text") >"$work/block.log" 2>&1; then
+  if grep -q 'cmake --install' <<<"$text"; then stage=(DESTDIR="$work/stage" PATH="$work/bin:$PATH"); fi
+  if (env "${stage[@]}" bash -euo pipefail <<<"$text") >"$work/block.log" 2>&1 &&
+    { [ ${#stage[@]} = 0 ] || [ -x "$work/stage/usr/local/bin/qovra-chat" ]; }; then
     report "passed" "$line"; passed=$((passed + 1))
   else
     report "failed" "$line"; tail -n 40 "$work/block.log"; failed=$((failed + 1))

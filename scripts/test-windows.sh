@@ -50,8 +50,13 @@ if ! { cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FI
   give_up "the cross build failed"
 fi
 
+# The tests get an empty home of their own, which must still be empty when
+# they end: no test writes below the user's home.
+test_home=$build/test-home
+rm -rf "$test_home" && mkdir -p "$test_home"
 set +e
-scripts/with-display.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" \
+HOME=$test_home XDG_CONFIG_HOME=$test_home/.config XDG_DATA_HOME=$test_home/.local/share \
+  XDG_CACHE_HOME=$test_home/.cache scripts/with-display.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" \
   -L '^(unit|windows|standin)$' 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
@@ -61,5 +66,10 @@ summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$
 [ -n "$summary" ] || give_up "ctest ended with $status before its summary"
 failed=$(sed -E 's/.* passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
 total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
+  echo "windows: the tests wrote below their home ($test_home):"
+  find "$test_home" -mindepth 1 | head -n 20
+  failed=$((failed + 1)) total=$((total + 1))
+fi
 echo "windows: $((total - failed)) passed, $failed failed"
 if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then exit 1; fi

@@ -126,7 +126,7 @@ Result<void> Win32ShellOpener::open(const std::string& path, const std::optional
   // returns: a handler that starts asynchronously must be done by then.
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOASYNC;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;  // failures are answered, not shown
   info.lpVerb = L"open";
   info.lpFile = item.c_str();
   info.nShow = SW_SHOW;

@@ -4,11 +4,13 @@
 #include "host/win32/web_view.hpp"
 
 #include <cstdio>
+#include <utility>
 #include <memory>
 #include <vector>
 
 #include "host/page_text.hpp"
 #include "host/start_page.hpp"
+#include "host/top_document_only.hpp"
 #include "host/win32/com/co_task.hpp"
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/hresult.hpp"
@@ -27,7 +29,6 @@
 #include "resources/js_page_text_limit.hpp"
 #include "resources/js_win32_channel.hpp"
 #include "resources/js_win32_post_limit.hpp"
-#include "resources/js_win32_top_document_only.hpp"
 
 namespace qovra::win32 {
 
@@ -37,14 +38,17 @@ using namespace webview;
 
 class EdgeWebView final : public WebViewHost {
  public:
-  EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, UiDispatcher& ui)
+  EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, WindowNotices& notices)
       : window_(window),
         description_(description),
         events_(std::move(events)),
-        ui_(ui),
+        notices_(notices),
+        texts_(notices, description.max_message_bytes,
+               [this](bool left_button_down) {
+                 if (events_.on_mouse_notice) events_.on_mouse_notice(left_button_down);
+               }),
         schemes_(description.schemes),
         transport_(description.secure_local_scheme ? "https" : "http"),
-        max_message_bytes_(description.max_message_bytes),
         ignore_result_(make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
             [](HRESULT, LPCWSTR) { return S_OK; })) {}
   EdgeWebView(const EdgeWebView&) = delete;
@@ -96,18 +100,18 @@ class EdgeWebView final : public WebViewHost {
   void take_drops();
   void release_runtime();
   void remake(std::function<void()> then);
+  static void CALLBACK on_remake(HWND window, UINT, UINT_PTR id, DWORD) noexcept;
   PageRecovery::Actions recovery_actions();
 
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
-  void post_focus(bool focused);
 
   HWND window_;
   const WindowDescription description_;
   WebViewEvents events_;
-  UiDispatcher& ui_;
+  WindowNotices& notices_;
+  PageTexts texts_;
   std::vector<SchemeHandler> schemes_;
   std::string transport_;
-  std::size_t max_message_bytes_;
   // One do-nothing completion for every script: results are ignored.
   ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result_;
   ComPtr<ICoreWebView2Environment> environment_;
@@ -116,8 +120,10 @@ class EdgeWebView final : public WebViewHost {
   Registrations registrations_;
   std::unique_ptr<DropTargets> drop_targets_;
   std::unique_ptr<PageRecovery> recovery_;
-  // Focus notices run later, from the loop: they look here first.
-  std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
+  bool open_ = true;
+  // What runs once the web view is made again, from a timer named by this
+  // object's address.
+  std::function<void()> remade_;
 };
 
 Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
@@ -159,12 +165,8 @@ void EdgeWebView::apply_theme(Theme theme) {
 Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
     const WindowDescription& description) {
   // The channel script first, then the page's, in order; each for the
-  // top-level document only, as on Linux, where no frame gets them.
-  const auto top_only = [](std::string_view script) {
-    std::string guarded(resources::js_win32_top_document_only);
-    guarded += script;
-    return utf8_to_utf16(guarded);
-  };
+  // top-level document only: the runtime runs them in every frame.
+  const auto top_only = [](std::string_view script) { return utf8_to_utf16(top_document_only(script)); };
   std::vector<std::wstring> scripts;
   scripts.push_back(top_only(resources::js_win32_channel));
   // The limit wraps the post function the channel calls, so it may come
@@ -206,35 +208,14 @@ Result<void> EdgeWebView::wait_for_scripts(const PendingScripts& pending) {
 
 HRESULT EdgeWebView::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   // Only the top-level document's posts arrive here: the runtime keeps
-  // sub-frames' to their own frame objects, which the Linux layer has to
-  // filter out by hand.
+  // sub-frames' to their own frame objects.
   auto text = posted_text(args);
-  if (!text) return S_OK;  // not a string: dropped
-  if (const auto refused = over_limit_notice(*text, max_message_bytes_)) {
-    if (events_.on_over_limit) events_.on_over_limit(*refused);
-    return S_OK;
-  }
-  switch (classify_page_text(*text, max_message_bytes_)) {
-    case PageTextKind::LeftMouseDown:
-    case PageTextKind::MouseMove:
-      if (events_.on_mouse_notice) events_.on_mouse_notice(*text == kLeftMouseDownText);
-      break;
-    case PageTextKind::OverLimit:
-      if (events_.on_over_limit) events_.on_over_limit(text->size());
-      break;
-    case PageTextKind::Bridge:
-      if (events_.on_message) events_.on_message(*text);
-      break;
-  }
+  PageTexts::Delivery delivery(texts_);
+  if (text)
+    delivery.post(std::string_view(*text));
+  else
+    delivery.post({});
   return S_OK;
-}
-
-void EdgeWebView::post_focus(bool focused) {
-  // Handled after the runtime's callback has returned, by the loop.
-  ui_.post([this, open = std::weak_ptr<bool>(open_), focused] {
-    auto still = open.lock();
-    if (still && *still && events_.on_focus_changed) events_.on_focus_changed(focused);
-  });
 }
 
 Result<void> EdgeWebView::observe_close() {
@@ -264,7 +245,7 @@ Result<void> EdgeWebView::observe_page() {
   // the page's process gone: what the page had set up is gone with it.
   auto loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-        if (events_.on_page_gone) events_.on_page_gone();
+        notices_.page_gone();
         return S_OK;
       });
   if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ContentLoading, loading,
@@ -278,7 +259,7 @@ Result<void> EdgeWebView::observe_page() {
         if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED &&
             kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
           return S_OK;
-        if (events_.on_page_gone) events_.on_page_gone();
+        notices_.page_gone();
         COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
         ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
         if (SUCCEEDED(ComPtr<ICoreWebView2ProcessFailedEventArgs>(args).As(&args2))) args2->get_Reason(&reason);
@@ -334,11 +315,11 @@ Result<void> EdgeWebView::observe_navigation() {
 
 Result<void> EdgeWebView::observe_focus() {
   auto got_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-    post_focus(true);
+    notices_.focus(true);
     return S_OK;
   });
   auto lost_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-    post_focus(false);
+    notices_.focus(false);
     return S_OK;
   });
   if (auto added = registrations_.add(controller_, &ICoreWebView2Controller::add_GotFocus, got_focus,
@@ -384,9 +365,9 @@ Result<void> EdgeWebView::start() {
 }
 
 void EdgeWebView::take_drops() {
-  if (!description_.settings.file_drop || !events_.on_file_drop) return;
+  if (!description_.settings.file_drop) return;
   drop_targets_ = std::make_unique<DropTargets>(window_, [this](FileDropNotice notice) {
-    if (*open_ && events_.on_file_drop) events_.on_file_drop(std::move(notice));
+    if (open_) notices_.file_drop(std::move(notice));
   });
   // Where the runtime's windows keep their own target (on Windows they
   // belong to the browser's process), a dropped file would reach the page
@@ -407,6 +388,7 @@ void EdgeWebView::take_drops() {
                    "its external drop off\n";
   OutputDebugStringA(line.c_str());
   std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 Result<void> EdgeWebView::build() {
@@ -446,26 +428,37 @@ void EdgeWebView::release_runtime() {
 
 void EdgeWebView::remake(std::function<void()> then) {
   // Not inside the runtime's callback: making a web view waits in a nested
-  // loop. The profile folder is the same, so the user stays logged in.
-  ui_.post([this, open = std::weak_ptr<bool>(open_), then = std::move(then)] {
-    auto still = open.lock();
-    if (!still || !*still) return;
-    release_runtime();
-    if (auto started = start(); !started) {
+  // loop. The timer runs it from the loop; the profile folder is the same,
+  // so the user stays logged in.
+  remade_ = std::move(then);
+  SetTimer(window_, reinterpret_cast<UINT_PTR>(this), USER_TIMER_MINIMUM, on_remake);
+}
+
+void CALLBACK EdgeWebView::on_remake(HWND window, UINT, UINT_PTR id, DWORD) noexcept {
+  KillTimer(window, id);
+  auto* self = reinterpret_cast<EdgeWebView*>(id);
+  try {
+    if (!self->open_ || !self->remade_) return;
+    const auto after = std::exchange(self->remade_, nullptr);
+    self->release_runtime();
+    if (auto started = self->start(); !started) {
       const std::string line = "QovraChat: the web view cannot be made again: " + started.error().describe() + "\n";
       std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
       return;
     }
-    controller_->put_IsVisible(IsIconic(window_) ? FALSE : TRUE);
-    if (description_.settings.focus) focus();
-    take_drops();
-    if (observe_focus()) then();
-  });
+    self->controller_->put_IsVisible(IsIconic(self->window_) ? FALSE : TRUE);
+    if (self->description_.settings.focus) self->focus();
+    self->take_drops();
+    if (self->observe_focus()) after();
+  } catch (...) {
+  }
 }
 
 void EdgeWebView::close() {
-  if (!*open_) return;
-  *open_ = false;
+  if (!open_) return;
+  open_ = false;
+  KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
   recovery_.reset();
   release_runtime();
 }
@@ -473,8 +466,8 @@ void EdgeWebView::close() {
 }  // namespace
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND window, const WindowDescription& description,
-                                                         WebViewEvents events, UiDispatcher& ui) {
-  auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), ui);
+                                                         WebViewEvents events, WindowNotices& notices) {
+  auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), notices);
   if (auto built = host->build(); !built) return Unexpected(std::move(built).error());
   return std::unique_ptr<WebViewHost>(std::move(host));
 }

@@ -32,8 +32,7 @@ void register_touch(HWND window) {
 }  // namespace
 
 Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui)
-    : ui_(ui),
-      reporter_(std::make_shared<WindowReporter>(WindowReporter{std::move(callbacks)})),
+    : notices_(std::move(callbacks), ui),
       settings_(description.settings),
       theme_(description.settings.theme.value_or(system_theme())),
       // The runtime hands a script's exception back to the caller, where the
@@ -49,24 +48,20 @@ Result<std::unique_ptr<Win32WindowHost>> Win32WindowHost::create(const WindowDes
                                                                  WindowCallbacks callbacks, UiDispatcher& ui) {
   std::unique_ptr<Win32WindowHost> host(new Win32WindowHost(description, std::move(callbacks), ui));
   auto built = host->build(description);
-  host->building_ = false;
-  if (host->destroyed_while_building_) {
-    // The user closed the window while its web view was starting: not a
-    // failure, but the end of the program's only window, told once the
-    // caller holds it.
-    post_report(ui, host->reporter_, window_event::Destroyed{});
-    return host;
-  }
+  // The user closed the window while its web view was starting: not a
+  // failure, but the end of the program's only window, told once the caller
+  // holds it.
+  if (host->notices_.built()) return host;
   if (!built) {
     // The callbacks never hear of a window that never was.
-    host->reporter_->alive = false;
+    host->notices_.silence();
     return Unexpected(std::move(built).error());
   }
   return host;
 }
 
 Win32WindowHost::~Win32WindowHost() {
-  reporter_->alive = false;
+  notices_.silence();
   observer_.reset();
   owned_window_.reset();
 }
@@ -95,11 +90,9 @@ Result<void> Win32WindowHost::build(const WindowDescription& description) {
   if (s.center) {
     if (auto centred = centre_window(window); !centred) return centred;
   }
-  // What later notices are compared with.
-  last_size_ = client_size(window);
-  last_position_ = outer_position(window);
+  notices_.shown(client_size(window), outer_position(window));
 
-  auto web_view = WebViewHost::create(window, description, web_view_events(), ui_);
+  auto web_view = WebViewHost::create(window, description, web_view_events(), notices_);
   if (!web_view) return Unexpected(std::move(web_view).error());
   web_view_ = std::move(*web_view);
   observer_ = std::make_unique<MessageObserver>(window, *web_view_);
@@ -111,25 +104,11 @@ Result<void> Win32WindowHost::build(const WindowDescription& description) {
 
 WebViewEvents Win32WindowHost::web_view_events() {
   WebViewEvents events;
-  auto* reporter = reporter_.get();
-  events.on_message = [reporter](std::string_view text) {
-    // The replies the text gets reach the page together.
-    ScriptBatch batch;
-    if (reporter->alive && reporter->callbacks.on_message) reporter->callbacks.on_message(text);
-  };
   events.on_mouse_notice = [this](bool left_button_down) {
     if (window_ != nullptr) on_border_notice(window_, settings_, left_button_down);
   };
-  events.on_over_limit = [reporter](std::size_t bytes) {
-    if (reporter->alive && reporter->callbacks.on_over_limit) reporter->callbacks.on_over_limit(bytes);
-  };
   // The page closes its own window: no close request, straight to destroy.
   events.on_close_requested = [this] { return window_ != nullptr && DestroyWindow(window_) != FALSE; };
-  events.on_focus_changed = [this](bool focused) { focus_changed(focused); };
-  events.on_file_drop = [reporter](FileDropNotice notice) { reporter->report(window_event::FileDrop{std::move(notice)}); };
-  events.on_page_gone = [reporter] {
-    if (reporter->alive && reporter->callbacks.on_page_gone) reporter->callbacks.on_page_gone();
-  };
   return events;
 }
 
@@ -139,20 +118,6 @@ std::string Win32WindowHost::current_url() const {
   return web_view_ != nullptr && window_ != nullptr ? web_view_->current_url() : std::string();
 }
 
-void Win32WindowHost::report_size() {
-  PhysicalSize size = client_size(window_);
-  if (last_size_ == size) return;
-  last_size_ = size;
-  reporter_->report(window_event::Resized{size});
-}
-
-void Win32WindowHost::report_position() {
-  PhysicalPosition position = outer_position(window_);
-  if (last_position_ == position) return;
-  last_position_ = position;
-  reporter_->report(window_event::Moved{position});
-}
-
 void Win32WindowHost::theme_changed() {
   // A configured theme stays; the system's mode is followed otherwise.
   Theme theme = settings_.theme.value_or(system_theme());
@@ -160,36 +125,22 @@ void Win32WindowHost::theme_changed() {
   theme_ = theme;
   apply_frame_theme(window_, theme);
   if (web_view_ != nullptr) web_view_->set_theme(theme);
-  reporter_->report(window_event::ThemeChanged{theme});
-}
-
-void Win32WindowHost::focus_changed(bool focused) {
-  if (focused == focused_) return;
-  focused_ = focused;
-  if (focused)
-    reporter_->report(window_event::Focused{});
-  else
-    reporter_->report(window_event::Blurred{});
+  notices_.theme(theme);
 }
 
 void Win32WindowHost::destroyed() {
   // The web view ends before its window; nothing is evaluated in it now.
   if (web_view_ != nullptr) web_view_->close();
-  if (building_) {
-    destroyed_while_building_ = reporter_->alive;
-    return;
-  }
-  reporter_->report(window_event::Destroyed{});
-  reporter_->alive = false;
+  notices_.destroyed();
 }
 
 LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
-      report_size();
+      notices_.size(client_size(window_));
       break;
     case WM_MOVE:
-      report_position();
+      notices_.position(outer_position(window_));
       break;
     case WM_GETMINMAXINFO:
       limit_size(window_, settings_, *reinterpret_cast<MINMAXINFO*>(lparam));
@@ -199,8 +150,7 @@ LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      PhysicalSize size = client_size(window_);
-      reporter_->report(window_event::ScaleChanged{scale_of(HIWORD(wparam)), size});
+      notices_.scale(scale_of(HIWORD(wparam)), client_size(window_));
       return 0;
     }
     case WM_SETTINGCHANGE:
@@ -208,7 +158,7 @@ LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CLOSE:
       // A listener of the page may hold the window open.
-      if (!reporter_->report(window_event::CloseRequested{})) DestroyWindow(window_);
+      if (!notices_.close_requested()) DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
       destroyed();

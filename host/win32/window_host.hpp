@@ -14,7 +14,7 @@
 #include "host/win32/unique_hwnd.hpp"
 #include "host/win32/web_view.hpp"
 #include "host/win32/window_icon.hpp"
-#include "host/window_reporter.hpp"
+#include "host/window_notices.hpp"
 
 namespace qovra::win32 {
 
@@ -44,14 +44,11 @@ class Win32WindowHost final : public WindowHost {
   Result<void> build(const WindowDescription& description);
   WebViewEvents web_view_events();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-  void report_size();
-  void report_position();
   void theme_changed();
-  void focus_changed(bool focused);
   void destroyed();
 
-  UiDispatcher& ui_;
-  std::shared_ptr<WindowReporter> reporter_;
+  // First, so that it outlives the web view that reports to it.
+  WindowNotices notices_;
   WindowSettings settings_;
   Theme theme_;
   HWND window_ = nullptr;     // valid from WM_NCCREATE to WM_NCDESTROY
@@ -61,13 +58,6 @@ class Win32WindowHost final : public WindowHost {
   std::unique_ptr<MessageObserver> observer_;
   // After the web view, so that it goes first.
   ScriptQueue scripts_;
-  std::optional<PhysicalSize> last_size_;
-  std::optional<PhysicalPosition> last_position_;
-  bool focused_ = false;
-  // Until create() returns: the window's destruction is told afterwards,
-  // once the caller knows the window.
-  bool building_ = true;
-  bool destroyed_while_building_ = false;
 };
 
 }  // namespace qovra::win32

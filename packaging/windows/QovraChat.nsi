@@ -13,6 +13,14 @@ SetCompressor /SOLID lzma
 ManifestSupportedOS all
 ManifestDPIAware true
 
+; The build defines SIGN, a command that signs the file it is given, when it
+; has a code-signing certificate: the uninstaller is signed before it is
+; packed, the installer once it is written.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
+
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
 !define PROGRAM "${PRODUCT}.exe"
 ; Where the WebView2 runtime records its version, per machine and per user.

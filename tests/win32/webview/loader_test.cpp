@@ -112,7 +112,8 @@ TEST_F(Ole, WithNoRuntimeTheUserIsToldOnceAndCreationFailsWithTheLoadersError) {
   description.start_url = "https://chat.qovra.ai/";
   description.data_folder = empty_folder() / "data";
   Ui ui;
-  auto host = WebViewHost::create(window, description, WebViewEvents{}, ui);
+  WindowNotices notices({}, ui);
+  auto host = WebViewHost::create(window, description, WebViewEvents{}, notices);
   UnhookWindowsHookEx(Boxes::hook);
   DestroyWindow(window);
   ASSERT_FALSE(host);

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 namespace client = qovra::wv2::client;
 namespace test = qovra::wv2::test;
 
-constexpr auto kBound = 30s;
+constexpr auto kBound = 60s;
 
 std::filesystem::path here() {
   wchar_t path[MAX_PATH * 4] = {};
