@@ -1,6 +1,6 @@
 #pragma once
-// The problem page's texts on Windows, in one place until the program has
-// its catalogues here too: English for now.
+// The problem page's texts on Windows, from the program's catalogues in
+// the user's language.
 
 #include <string>
 

@@ -301,6 +301,19 @@ TEST_F(RecoveryTest, AnOfflineStartShowsTheProblemPageAndTheServiceComingBackBri
   EXPECT_TRUE(program.wait_line("\"event\":\"NavigationCompleted\",\"success\":true", from > 0 ? from - 1 : 0));
 }
 
+// The page in the user's language, from the program's catalogues. Run in a
+// prefix started under a German LANG, from which Wine takes the display
+// language (the test of its own, recovery_in_german).
+TEST_F(RecoveryTest, GermanTheProblemPageSpeaksTheUsersLanguage) {
+  Program program("offline-de");
+  auto shown = program.wait_line("\"call\":\"NavigateToString\"");
+  ASSERT_TRUE(shown) << program.standard_error();
+  for (const char* text : {"lang=\\\"de\\\"", ">Erneut versuchen</button>",
+                           "QovraChat kann seinen Dienst gerade nicht erreichen: der Server hat die Verbindung abgelehnt.",
+                           "Neuer Versuch in 2 Sekunden oder", "Neuer Versuch in 1 Sekunde oder"})
+    EXPECT_NE(shown->find(text), std::string::npos) << text;
+}
+
 TEST_F(RecoveryTest, AnEndedBrowserIsStartedAgainAndThePageComesBackLoggedIn) {
   Service service;
   ASSERT_TRUE(service.listening());
