@@ -279,6 +279,28 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
             std::string::npos);
   EXPECT_NE(shown->find(">Try again</button>"), std::string::npos);
   EXPECT_NE(shown->find("data-seconds=\\\"\\\""), std::string::npos) << "no retry by itself after a loop";
+  // The page is a document of its own: its button goes to the address.
+  EXPECT_NE(shown->find("data-address=\\\"" + address_ + "\\\""), std::string::npos);
+
+  // The button, somewhere down the middle of the window: clicks go down
+  // the column until the service hears from the page again.
+  const std::size_t shown_at = program.line_count();
+  ASSERT_TRUE(program.wait_line("\"event\":\"NavigationCompleted\",\"success\":true", shown_at > 0 ? shown_at - 1 : 0));
+  HWND window = FindWindowW(L"Window Class", L"QovraChat");
+  HWND widget = window ? FindWindowExW(window, nullptr, L"Chrome_WidgetWin_0", nullptr) : nullptr;
+  HWND render = widget ? FindWindowExW(widget, nullptr, L"Chrome_RenderWidgetHostHWND", nullptr) : nullptr;
+  ASSERT_NE(render, nullptr);
+  RECT area{};
+  GetClientRect(render, &area);
+  const std::size_t before = service->cookies().size();
+  for (int y = area.bottom / 2; y < area.bottom * 3 / 4 && service->cookies().size() == before; y += 8) {
+    const LPARAM at = MAKELPARAM(area.right / 2, y);
+    SendMessageW(render, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(render, WM_LBUTTONUP, 0, at);
+    wait_until([&] { return service->cookies().size() > before; }, 300ms);
+  }
+  ASSERT_GT(service->cookies().size(), before) << "the button loads the page";
+  EXPECT_EQ(service->cookies().back(), "session=kept");
 }
 
 TEST_F(RecoveryTest, AnOfflineStartShowsTheProblemPageAndTheServiceComingBackBringsThePageBack) {
