@@ -44,15 +44,16 @@ std::string base64(std::string_view in) {
   out.reserve((in.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
-                       static_cast<unsigned char>(in[i + 2]);
+    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
+                       (static_cast<unsigned char>(in[i + 1]) << 8) | static_cast<unsigned char>(in[i + 2]);
     out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], table[v & 63]};
   }
   if (i + 1 == in.size()) {
     const unsigned v = static_cast<unsigned char>(in[i]) << 16;
     out += {table[v >> 18], table[(v >> 12) & 63], '=', '='};
   } else if (i + 2 == in.size()) {
-    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
+    const unsigned v =
+        (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
     out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], '='};
   }
   return out;
@@ -112,14 +113,15 @@ std::string as_sentence_end(std::string text, std::string_view stop) {
 }
 
 std::string problem_page_html(const ProblemPage& page, const ProblemPageTexts& texts) {
-  return fill(resources::html_problem_page,
-              {{"ICON", icon_data_uri()},
-               {"LANG", escape_html(texts.language_tag)},
-               {"SENTENCE", escape_html(page.sentence)},
-               {"TRY_AGAIN", escape_html(texts.try_again)},
-               {"RETRY_ADDRESS", escape_html(page.retry_address)},
-               {"SECONDS", page.next_try ? std::to_string(page.next_try->count()) : std::string()},
-               {"COUNTDOWN", page.next_try ? escape_html(countdown_texts(*page.next_try, texts)) : std::string()}});
+  return fill(
+      resources::html_problem_page,
+      {{"ICON", icon_data_uri()},
+       {"LANG", escape_html(texts.language_tag)},
+       {"SENTENCE", escape_html(page.sentence)},
+       {"TRY_AGAIN", escape_html(texts.try_again)},
+       {"RETRY_ADDRESS", escape_html(page.retry_address)},
+       {"SECONDS", page.next_try ? std::to_string(page.next_try->count()) : std::string()},
+       {"COUNTDOWN", page.next_try ? escape_html(countdown_texts(*page.next_try, texts)) : std::string()}});
 }
 
 }  // namespace qovra

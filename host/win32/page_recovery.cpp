@@ -73,14 +73,15 @@ void PageRecovery::navigation_completed(UINT64 id, bool success, COREWEBVIEW2_WE
            "); showing the problem page" + next_try_text(wait));
 }
 
-void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
+void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                  COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
   const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   // Frames' and helpers' processes leave the page as it is; the runtime
   // brings them back by itself.
   if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
   const std::string address = showing_ != Showing::Page && !failed_address_.empty() ? failed_address_
-                              : !page_address_.empty()                            ? page_address_
-                                                                                  : start_url_;
+                              : !page_address_.empty()                              ? page_address_
+                                                                                    : start_url_;
   const std::string what = browser ? "the browser process " : "the web process ";
   if (!crashes_.may_reload(CrashLoopGuard::Clock::now())) {
     diagnose(what + ended_text(reason) + " " + std::to_string(CrashLoopGuard::kEnds) + " times within " +
@@ -107,7 +108,8 @@ void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEB
   }
 }
 
-std::optional<std::chrono::seconds> PageRecovery::show_problem(std::string address, const std::string& sentence,
+std::optional<std::chrono::seconds> PageRecovery::show_problem(std::string address,
+                                                               const std::string& sentence,
                                                                bool retry_by_itself) {
   stop_timer();
   failed_address_ = std::move(address);

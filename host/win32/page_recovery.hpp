@@ -21,9 +21,9 @@ namespace qovra::win32 {
 class PageRecovery {
  public:
   struct Actions {
-    std::function<void()> reload;                        // the same document again
-    std::function<void(const std::string& uri)> load;    // a navigation to `uri`
-    std::function<void(const std::string& html)> show;   // a document of ours
+    std::function<void()> reload;                       // the same document again
+    std::function<void(const std::string& uri)> load;   // a navigation to `uri`
+    std::function<void(const std::string& html)> show;  // a document of ours
     // A new browser, environment and web view, made from the loop; `then`
     // runs once the new web view can navigate.
     std::function<void(std::function<void()> then)> remake;
@@ -38,7 +38,8 @@ class PageRecovery {
 
   void navigation_starting(UINT64 id, const std::string& uri);
   // `source` is the web view's address now.
-  void navigation_completed(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, const std::string& source);
+  void navigation_completed(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status,
+                            const std::string& source);
   void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason);
 
  private:

@@ -8,11 +8,14 @@ namespace {
 
 // The sentences use the Linux program's words, so the catalogues have them
 // in every language.
-std::string sentence_end(std::string text) { return as_sentence_end(std::move(text), translate_in("sentence end", ".")); }
+std::string sentence_end(std::string text) {
+  return as_sentence_end(std::move(text), translate_in("sentence end", "."));
+}
 
 std::string refused_certificate(const char* why) {
   return format_text(
-      translate("QovraChat cannot reach its service safely: the server's certificate was refused because %s."),
+      translate(
+          "QovraChat cannot reach its service safely: the server's certificate was refused because %s."),
       translate(why));
 }
 
@@ -46,21 +49,25 @@ std::string unreachable(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     default:
       break;
   }
-  return sentence_end(format_text(translate("QovraChat cannot reach its service right now: %s"), translate(why)));
+  return sentence_end(
+      format_text(translate("QovraChat cannot reach its service right now: %s"), translate(why)));
 }
 
 std::string crash_loop(COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
   switch (reason) {
     case COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED:
       return translate(
-          "QovraChat stopped reloading its service's page because the page's process crashed again and again.");
+          "QovraChat stopped reloading its service's page because the page's process crashed again and "
+          "again.");
     case COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY:
       return translate(
-          "QovraChat stopped reloading its service's page because the page's process ran out of memory again and "
+          "QovraChat stopped reloading its service's page because the page's process ran out of memory again "
+          "and "
           "again.");
     case COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED:
       return translate(
-          "QovraChat stopped reloading its service's page because the page's process was ended again and again.");
+          "QovraChat stopped reloading its service's page because the page's process was ended again and "
+          "again.");
     default:
       return translate(
           "QovraChat stopped reloading its service's page because the page's process ended again and again.");
@@ -73,9 +80,10 @@ const ProblemTexts& problem_texts() {
   static const ProblemTexts texts{
       {translate_in("language tag", "en"), translate("Try again"), translate("Trying again…"),
        [](unsigned long n) {
-         return format_text(translate_plural("Trying again in %lu second, or as soon as the network is back.",
-                                             "Trying again in %lu seconds, or as soon as the network is back.", n),
-                            n);
+         return format_text(
+             translate_plural("Trying again in %lu second, or as soon as the network is back.",
+                              "Trying again in %lu seconds, or as soon as the network is back.", n),
+             n);
        }},
       unreachable,
       crash_loop,

@@ -50,7 +50,8 @@ inline std::map<long, LinuxProcess> linux_processes() {
 inline long browser_process(const std::string& marker) {
   for (const auto& [pid, p] : linux_processes())
     if (p.command_line.find("--remote-debugging-pipe") != std::string::npos &&
-        p.command_line.find(marker) != std::string::npos && p.command_line.find("--type=") == std::string::npos)
+        p.command_line.find(marker) != std::string::npos &&
+        p.command_line.find("--type=") == std::string::npos)
       return pid;
   return 0;
 }
@@ -81,8 +82,8 @@ inline bool linux_kill(long pid, const char* signal = "KILL") {
   STARTUPINFOW start{};
   start.cb = sizeof start;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &start,
-                      &process))
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &start, &process))
     return false;
   WaitForSingleObject(process.hProcess, 30000);
   DWORD code = 1;

@@ -3,8 +3,8 @@
 // loop and an unreachable service end on the problem page, and the service
 // coming back brings the page back. The application address is served, or
 // refused, by this test itself.
-#include <winsock2.h>
 #include <shlobj.h>
+#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,8 @@ class Service {
     address.sin_family = AF_INET;
     address.sin_port = htons(app_port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 16) == 0;
+    listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(listener_, 16) == 0;
     thread_ = std::thread([this] { serve(); });
   }
   ~Service() {
@@ -115,7 +116,8 @@ class Service {
           request.append(chunk, static_cast<size_t>(n));
         }
       }
-      const std::string path = request.substr(request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
+      const std::string path = request.substr(
+          request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
       bool page = request.starts_with("GET / ");
       std::string body = page ? "<!doctype html><title>loaded</title><p>loaded</p>" : "";
       std::string type = "text/html";
@@ -132,7 +134,8 @@ class Service {
         if (name.ends_with(".js")) type = "text/javascript";
       }
       std::string head = page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
-      head += "Content-Type: " + type + "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
+      head += "Content-Type: " + type +
+              "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
               std::to_string(body.size()) + "\r\n";
       if (page && root_.empty()) {
         std::lock_guard lock(mutex_);
@@ -162,13 +165,14 @@ class Service {
 class Program {
  public:
   explicit Program(const std::string& name) {
-    folder_ = std::filesystem::temp_directory_path() / ("qovra-recovery-" + std::to_string(GetCurrentProcessId())) / name;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("qovra-recovery-" + std::to_string(GetCurrentProcessId())) / name;
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     log_ = (folder_ / "log.jsonl").string();
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    stderr_ = CreateFileW((folder_ / "stderr.txt").wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          &inherit, CREATE_ALWAYS, 0, nullptr);
+    stderr_ = CreateFileW((folder_ / "stderr.txt").wstring().c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0, nullptr);
     SetEnvironmentVariableW(L"QOVRA_WV2_LOG", utf8_to_utf16(log_).c_str());
     STARTUPINFOW start{};
     start.cb = sizeof start;
@@ -178,8 +182,8 @@ class Program {
     start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     const auto app = here() / "standin-app";
     std::wstring command = L"\"" + (app / "QovraChat.exe").wstring() + L"\"";
-    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, app.wstring().c_str(), &start,
-                               &process_))
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               app.wstring().c_str(), &start, &process_))
         << GetLastError();
   }
   Program(const Program&) = delete;
@@ -189,7 +193,8 @@ class Program {
       // The window's close ends the program and, through the relay, its browser.
       HWND window = FindWindowW(L"Window Class", L"QovraChat");
       if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
-      if (WaitForSingleObject(process_.hProcess, 20000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 9);
+      if (WaitForSingleObject(process_.hProcess, 20000) == WAIT_TIMEOUT)
+        TerminateProcess(process_.hProcess, 9);
       CloseHandle(process_.hProcess);
       CloseHandle(process_.hThread);
     }
@@ -229,8 +234,8 @@ std::string browser_marker() {
   const std::wstring folder = std::wstring(local) + L"\\ai.qovra.chat-desktop";
   CoTaskMemFree(local);
   using ToUnix = char*(CDECL*)(LPCWSTR);
-  const auto to_unix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   char* unix = to_unix ? to_unix(folder.c_str()) : nullptr;
   std::string out = unix ? std::string(unix) + "/EBWebView" : std::string();
   if (unix) HeapFree(GetProcessHeap(), 0, unix);
@@ -263,7 +268,8 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
   ASSERT_TRUE(program.wait_line("\"event\":\"NavigationCompleted\",\"success\":true"));
 
   kill_renderers();
-  EXPECT_TRUE(program.wait_error("the web process was ended; reloading " + address_)) << program.standard_error();
+  EXPECT_TRUE(program.wait_error("the web process was ended; reloading " + address_))
+      << program.standard_error();
   ASSERT_TRUE(wait_until([&] { return service->cookies().size() == 2; })) << "reloaded by itself";
   EXPECT_EQ(service->cookies().back(), "session=kept") << "logged in";
 
@@ -275,7 +281,8 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
       << program.standard_error();
   auto shown = program.wait_line("\"call\":\"NavigateToString\"");
   ASSERT_TRUE(shown);
-  EXPECT_NE(shown->find("stopped reloading its service&#39;s page because the page&#39;s process was ended again and again."),
+  EXPECT_NE(shown->find("stopped reloading its service&#39;s page because the page&#39;s process was ended "
+                        "again and again."),
             std::string::npos);
   EXPECT_NE(shown->find(">Try again</button>"), std::string::npos);
   EXPECT_NE(shown->find("data-seconds=\\\"\\\""), std::string::npos) << "no retry by itself after a loop";
@@ -285,7 +292,8 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
   // The button, somewhere down the middle of the window: clicks go down
   // the column until the service hears from the page again.
   const std::size_t shown_at = program.line_count();
-  ASSERT_TRUE(program.wait_line("\"event\":\"NavigationCompleted\",\"success\":true", shown_at > 0 ? shown_at - 1 : 0));
+  ASSERT_TRUE(program.wait_line("\"event\":\"NavigationCompleted\",\"success\":true",
+                                shown_at > 0 ? shown_at - 1 : 0));
   HWND window = FindWindowW(L"Window Class", L"QovraChat");
   HWND widget = window ? FindWindowExW(window, nullptr, L"Chrome_WidgetWin_0", nullptr) : nullptr;
   HWND render = widget ? FindWindowExW(widget, nullptr, L"Chrome_RenderWidgetHostHWND", nullptr) : nullptr;
@@ -311,7 +319,8 @@ TEST_F(RecoveryTest, AnOfflineStartShowsTheProblemPageAndTheServiceComingBackBri
             std::string::npos);
   EXPECT_NE(shown->find("data-seconds=\\\"2\\\""), std::string::npos);
   EXPECT_NE(shown->find("Trying again in 2 seconds, or as soon as the network is back."), std::string::npos);
-  EXPECT_TRUE(program.wait_error("loading " + address_ + " failed (web error status 12); showing the problem page, "
+  EXPECT_TRUE(program.wait_error("loading " + address_ +
+                                 " failed (web error status 12); showing the problem page, "
                                  "next try in 2 s"))
       << program.standard_error();
   // The tries come after 2 s, 4 s, 8 s...
@@ -320,7 +329,8 @@ TEST_F(RecoveryTest, AnOfflineStartShowsTheProblemPageAndTheServiceComingBackBri
   ASSERT_TRUE(service.listening());
   EXPECT_TRUE(wait_until([&] { return !service.cookies().empty(); }, 20s)) << program.standard_error();
   const std::size_t from = program.line_count();
-  EXPECT_TRUE(program.wait_line("\"event\":\"NavigationCompleted\",\"success\":true", from > 0 ? from - 1 : 0));
+  EXPECT_TRUE(
+      program.wait_line("\"event\":\"NavigationCompleted\",\"success\":true", from > 0 ? from - 1 : 0));
 }
 
 // The page in the user's language, from the program's catalogues. Run in a
@@ -330,9 +340,10 @@ TEST_F(RecoveryTest, GermanTheProblemPageSpeaksTheUsersLanguage) {
   Program program("offline-de");
   auto shown = program.wait_line("\"call\":\"NavigateToString\"");
   ASSERT_TRUE(shown) << program.standard_error();
-  for (const char* text : {"lang=\\\"de\\\"", ">Erneut versuchen</button>",
-                           "QovraChat kann seinen Dienst gerade nicht erreichen: der Server hat die Verbindung abgelehnt.",
-                           "Neuer Versuch in 2 Sekunden oder", "Neuer Versuch in 1 Sekunde oder"})
+  for (const char* text :
+       {"lang=\\\"de\\\"", ">Erneut versuchen</button>",
+        "QovraChat kann seinen Dienst gerade nicht erreichen: der Server hat die Verbindung abgelehnt.",
+        "Neuer Versuch in 2 Sekunden oder", "Neuer Versuch in 1 Sekunde oder"})
     EXPECT_NE(shown->find(text), std::string::npos) << text;
 }
 
@@ -356,7 +367,8 @@ TEST_F(RecoveryTest, AnEndedBrowserIsStartedAgainAndThePageComesBackLoggedIn) {
   const long browser = test::browser_process(browser_marker());
   ASSERT_NE(browser, 0);
   ASSERT_TRUE(test::linux_kill(browser));
-  EXPECT_TRUE(program.wait_error("the browser process ended; reloading " + address_)) << program.standard_error();
+  EXPECT_TRUE(program.wait_error("the browser process ended; reloading " + address_))
+      << program.standard_error();
   EXPECT_TRUE(program.wait_line("\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"", from));
   ASSERT_TRUE(wait_until([&] { return service.cookies().size() == 2; })) << program.standard_error();
   EXPECT_EQ(service.cookies().back(), "session=kept") << "the same profile";
@@ -373,11 +385,13 @@ TEST_F(RecoveryTest, ATextFarOverTheLimitStaysInThePageAndTheBridgeAnswersAtOnce
   ASSERT_TRUE(r) << program.standard_error();
   EXPECT_EQ((*r)["hugeAfter"]["ok"], "Hello, huge! You've been greeted from C++!");
   EXPECT_EQ((*r)["hugeSettled"], false);
-  EXPECT_EQ((*r)["hugeErrors"], nlohmann::json::array({"JSON error: message of 300000000 bytes is longer than the "
-                                                       "limit of 16777216 bytes"}));
+  EXPECT_EQ((*r)["hugeErrors"],
+            nlohmann::json::array({"JSON error: message of 300000000 bytes is longer than the "
+                                   "limit of 16777216 bytes"}));
   EXPECT_LT((*r)["hugeMs"].get<int>(), 5000) << "the greeting after it is answered at once";
   EXPECT_EQ((*r)["floodErrors"], 20);
-  for (const auto& ms : (*r)["latencies"]) EXPECT_LT(ms.get<int>(), 5000) << "the window still answers at once";
+  for (const auto& ms : (*r)["latencies"])
+    EXPECT_LT(ms.get<int>(), 5000) << "the window still answers at once";
   const std::size_t peak = program.peak_kb();
   std::printf("peak memory of QovraChat.exe: %zu kB\n", peak);
   EXPECT_GT(peak, 0u);
