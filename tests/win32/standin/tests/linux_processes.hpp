@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,20 +19,29 @@ struct LinuxProcess {
   std::string command_line;  // arguments joined by spaces
 };
 
+// A file of /proc as it reads now; empty when its process went meanwhile.
+inline std::string proc_file(const std::filesystem::path& path) {
+  std::string out;
+  FILE* f = _wfopen(path.wstring().c_str(), L"rb");
+  if (f == nullptr) return out;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) out.append(chunk, n);
+  fclose(f);
+  return out;
+}
+
 inline std::map<long, LinuxProcess> linux_processes() {
   std::map<long, LinuxProcess> out;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("Z:\\proc", ec)) {
-    const std::string name = entry.path().filename().string();
+  for (auto it = std::filesystem::directory_iterator("Z:\\proc", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     LinuxProcess p;
-    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-    p.command_line.assign(std::istreambuf_iterator<char>(cmdline), {});
+    p.command_line = proc_file(it->path() / "cmdline");
     for (char& c : p.command_line)
       if (c == '\0') c = ' ';
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
+    const std::string line = proc_file(it->path() / "stat");
     // "pid (name) state ppid …": the name may hold spaces, so read after ')'.
     const auto close = line.rfind(')');
     if (close == std::string::npos) continue;
