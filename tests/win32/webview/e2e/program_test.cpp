@@ -341,6 +341,33 @@ TEST(Program, AnOldRuntimesFilterIsUsedAndItsLimitIsLogged) {
       << program.standard_error();
 }
 
+// On Windows the runtime's windows belong to its browser process, where our
+// drop target cannot replace its own: a window of this test's process under
+// the program's stands for one. The runtime's external drop goes off then.
+TEST(Program, WhereTheRuntimesWindowsKeepTheirDropTargetItsExternalDropGoesOff) {
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_HOLD_SCRIPTS", L"1");
+  Program program("foreign-drop", false);
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_HOLD_SCRIPTS", nullptr);
+  ASSERT_TRUE(program.wait_for("\"call\":\"AddScriptToExecuteOnDocumentCreated\""));
+  HWND window = FindWindowW(L"Window Class", L"QovraChat");
+  ASSERT_NE(window, nullptr);
+  HWND foreign = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(foreign, nullptr);
+  SetWindowLongPtrW(foreign, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  ASSERT_NE(SetParent(foreign, window), nullptr);
+  ASSERT_TRUE(program.send({{"cmd", "release-scripts"}}, "\"call\":\"add_LostFocus\""));
+  const auto lines = program.lines();
+  const auto drop = std::find_if(lines.begin(), lines.end(),
+                                 [](const Json& l) { return l.value("call", "") == "put_AllowExternalDrop"; });
+  ASSERT_NE(drop, lines.end());
+  EXPECT_EQ((*drop)["value"], false);
+  EXPECT_NE(program.standard_error().find("QovraChat: file drops: the web view's windows keep their own; its external "
+                                          "drop is off\n"),
+            std::string::npos)
+      << program.standard_error();
+  DestroyWindow(foreign);
+}
+
 // The last bounds the program gave the web view.
 std::optional<RECT> last_bounds(const std::vector<Json>& lines) {
   std::optional<RECT> out;
