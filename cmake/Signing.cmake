@@ -12,6 +12,8 @@
 #                                     in place, empty when unsigned
 #   QOVRA_SIGN_NSIS_DEFINES           makensis's -DSIGN=<command>, or empty
 #   QOVRA_SIGN_DEPENDS                what a signed file depends on
+#   qovra_sign_depends(<output>)      makes the custom command of <output>
+#                                     depend on it
 
 include(cmake/AppFacts.cmake)
 
@@ -34,6 +36,8 @@ if(NOT QOVRA_SIGN_PKCS12)
   message(STATUS "Windows files: unsigned, as no code-signing certificate is given (QOVRA_SIGN_PKCS12)")
   function(qovra_sign_command out_var file)
     set(${out_var} "" PARENT_SCOPE)
+  endfunction()
+  function(qovra_sign_depends output)
   endfunction()
   return()
 endif()
@@ -99,4 +103,8 @@ list(APPEND QOVRA_SIGN_DEPENDS "${QOVRA_SIGN_PKCS12}" "${sign_script}" "${QOVRA_
 
 function(qovra_sign_command out_var file)
   set(${out_var} COMMAND "${QOVRA_SIGN_WRAPPER}" "${file}" PARENT_SCOPE)
+endfunction()
+# A new certificate or password file at the same place signs again.
+function(qovra_sign_depends output)
+  add_custom_command(OUTPUT "${output}" APPEND DEPENDS ${QOVRA_SIGN_DEPENDS})
 endfunction()

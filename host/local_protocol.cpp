@@ -264,10 +264,12 @@ Result<SchemeResponse> serve_scheme_request(const SchemeHandler& handler, Result
 }
 
 std::optional<std::string> response_content_type(const SchemeResponse& response) {
+  // The last one, as an engine reading the header lines takes it.
+  std::optional<std::string> type;
   for (const Header& header : response.headers)
     if (boost::urls::grammar::ci_is_equal(header.name, "Content-Type") && sendable_header_value(header.value))
-      return header.value;
-  return std::nullopt;
+      type = header.value;
+  return type;
 }
 
 }  // namespace qovra

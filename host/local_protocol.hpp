@@ -119,9 +119,10 @@ Result<Bytes> read_request_body(const BodyRead& read);
 // could not be read whole, or the handler failed or threw.
 Result<SchemeResponse> serve_scheme_request(const SchemeHandler& handler, Result<SchemeRequest> request);
 
-// The response's content type: its first Content-Type header (in any case)
-// that may be sent. An engine that takes the type apart from the headers is
-// given it there too.
+// The response's content type: its last Content-Type header (in any case)
+// that may be sent, which is what an engine reading the header lines takes.
+// An engine that takes the type apart from the headers is given it there
+// too.
 std::optional<std::string> response_content_type(const SchemeResponse& response);
 
 // True for a header value an answer may carry: printable ASCII and tab.

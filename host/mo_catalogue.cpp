@@ -40,7 +40,8 @@ Result<MoCatalogue> MoCatalogue::parse(std::string_view bytes) {
   if (bytes.size() < kHeaderBytes) return fail("the catalogue is too short for its header");
   // The magic reads as the file was written, in the writer's byte order.
   const std::uint32_t magic = read_word(bytes, 0, false);
-  if (magic != kMagic && magic != kSwappedMagic) return fail("the catalogue is no compiled message catalogue");
+  if (magic != kMagic && magic != kSwappedMagic)
+    return fail("the catalogue is no compiled message catalogue");
   const bool swapped = magic == kSwappedMagic;
   // Revision 1 adds tables for system-dependent texts after the usual ones,
   // which stay as they are.
@@ -103,7 +104,8 @@ const MoCatalogue::Entry* MoCatalogue::lookup(std::string_view msgid,
   return found != entries_.end() && compare(found->key) == 0 ? &*found : nullptr;
 }
 
-const char* MoCatalogue::find(std::string_view msgid, std::optional<std::string_view> context) const noexcept {
+const char* MoCatalogue::find(std::string_view msgid,
+                              std::optional<std::string_view> context) const noexcept {
   const Entry* entry = lookup(msgid, context);
   return entry != nullptr ? entry->translation.data() : nullptr;
 }

@@ -21,7 +21,8 @@ class MoCatalogue {
 
   // The translation of `msgid` (in `context`, when given), or null when
   // the catalogue has none. Zero-terminated.
-  const char* find(std::string_view msgid, std::optional<std::string_view> context = std::nullopt) const noexcept;
+  const char* find(std::string_view msgid,
+                   std::optional<std::string_view> context = std::nullopt) const noexcept;
 
   // The form for `n` of the plural entry whose singular is `msgid`, or null
   // when there is none.

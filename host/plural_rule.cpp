@@ -174,7 +174,8 @@ std::optional<PluralRule> PluralRule::parse(std::string_view header_value) {
     for (std::size_t at = header_value.find(name); at != std::string_view::npos;
          at = header_value.find(name, at + 1)) {
       // "plural=" is also the end of "nplurals=": a name stands alone.
-      if (at > 0 && header_value[at - 1] != ' ' && header_value[at - 1] != ';' && header_value[at - 1] != '\t')
+      if (at > 0 && header_value[at - 1] != ' ' && header_value[at - 1] != ';' &&
+          header_value[at - 1] != '\t')
         continue;
       std::string_view rest = header_value.substr(at + name.size());
       std::size_t rest_start = rest.find_first_not_of(" \t");
@@ -221,21 +222,35 @@ std::uint64_t PluralRule::evaluate(std::uint32_t index, std::uint64_t n) const n
   // Both sides of && and || are pure: no short circuit is needed.
   const std::uint64_t b = evaluate(node.b, n);
   switch (node.op) {
-    case '*': return a * b;
+    case '*':
+      return a * b;
     // Where C would trap, the rule picks the first form.
-    case '/': return b == 0 ? 0 : a / b;
-    case '%': return b == 0 ? 0 : a % b;
-    case '+': return a + b;
-    case '-': return a - b;
-    case '<': return a < b;
-    case '>': return a > b;
-    case 'l': return a <= b;
-    case 'g': return a >= b;
-    case '=': return a == b;
-    case '!': return a != b;
-    case '&': return a != 0 && b != 0;
-    case '|': return a != 0 || b != 0;
-    default: return 0;
+    case '/':
+      return b == 0 ? 0 : a / b;
+    case '%':
+      return b == 0 ? 0 : a % b;
+    case '+':
+      return a + b;
+    case '-':
+      return a - b;
+    case '<':
+      return a < b;
+    case '>':
+      return a > b;
+    case 'l':
+      return a <= b;
+    case 'g':
+      return a >= b;
+    case '=':
+      return a == b;
+    case '!':
+      return a != b;
+    case '&':
+      return a != 0 && b != 0;
+    case '|':
+      return a != 0 || b != 0;
+    default:
+      return 0;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "host/gtk/web_view.hpp"
 
+#include "host/gtk/page_messages.hpp"
 #include "host/gtk/web_view_settings.hpp"
 #include "host/top_document_only.hpp"
 #include "resources/js_gtk_channel.hpp"
@@ -27,16 +28,6 @@ void add_top_frame_script(WebKitUserContentManager* content, std::string_view so
   webkit_user_script_unref(script);
 }
 
-// Hands `value` to the delivery as the page posted it.
-void post(PageTexts::Delivery& delivery, JSCValue* value) {
-  if (jsc_value_is_number(value)) return delivery.post(jsc_value_to_double(value));
-  if (!jsc_value_is_string(value)) return delivery.post({});
-  std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(jsc_value_to_string_as_bytes(value), g_bytes_unref);
-  gsize length = 0;
-  const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes.get(), &length));
-  delivery.post(std::string_view(chars != nullptr ? chars : "", length));
-}
-
 }  // namespace
 
 WebView::WebView(WindowNotices& notices, std::size_t max_bytes, std::function<void(bool)> mouse)
@@ -61,7 +52,18 @@ Result<std::unique_ptr<WebView>> WebView::create(const WindowDescription& descri
   GObjectPtr<WebKitSettings> settings = make_web_view_settings(context, description.settings);
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "settings", settings.get(), nullptr));
+  if (description.settings.file_drop) {
+    self->drop_target_ = std::make_unique<DropTarget>(
+        GTK_WIDGET(self->view_), [&notices](FileDropNotice notice) { notices.file_drop(std::move(notice)); });
+  } else {
+    gtk_drag_dest_unset(GTK_WIDGET(self->view_));
+  }
   return self;
+}
+
+void WebView::gone() noexcept {
+  drop_target_.reset();
+  view_ = nullptr;
 }
 
 void WebView::evaluate(const std::string& script) const {
@@ -77,20 +79,7 @@ std::string WebView::current_url() const {
 }
 
 void WebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) noexcept {
-  auto* self = static_cast<WebView*>(data);
-  try {
-    PageTexts::Delivery delivery(self->texts_);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_array(value)) return post(delivery, value);
-    // Texts posted together by the forwarder, in posting order.
-    GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
-    auto count = static_cast<guint>(jsc_value_to_int32(length.get()));
-    for (guint i = 0; i < count; ++i) {
-      GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, i));
-      post(delivery, item.get());
-    }
-  } catch (...) {
-  }
+  deliver_posted(static_cast<WebView*>(data)->texts_, result);
 }
 
 }  // namespace qovra::gtk

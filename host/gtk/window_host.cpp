@@ -86,13 +86,6 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
   }
   apply_window_settings(description);
   connect_signals();
-  if (description.settings.file_drop) {
-    drop_target_ = std::make_unique<DropTarget>(GTK_WIDGET(web_view_widget), [this](FileDropNotice notice) {
-      notices_.file_drop(std::move(notice));
-    });
-  } else {
-    gtk_drag_dest_unset(GTK_WIDGET(web_view_widget));
-  }
   theme_subscription_ = theme_.subscribe([this](Theme theme) { notices_.theme(theme); });
 
   recovery_ = std::make_unique<PageRecovery>(web_view_widget, description.start_url, [this] { notices_.page_gone(); });
@@ -199,7 +192,6 @@ void GtkWindowHost::on_destroy(GtkWidget*, gpointer data) noexcept {
   self->popups_.reset();
   self->sandbox_problem_.reset();
   self->prompt_.reset();
-  self->drop_target_.reset();
   self->recovery_.reset();
   self->downloads_.reset();
   self->keys_.reset();

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-#include "host/gtk/file_drop.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/page_recovery.hpp"
 #include "host/platform.hpp"
@@ -87,7 +86,6 @@ class GtkWindowHost final : public WindowHost {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<GtkWidget> window_;  // our own reference, so the widget outlives its destruction
   std::unique_ptr<WebView> web_view_;
-  std::unique_ptr<DropTarget> drop_target_;
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PermissionStore> permissions_;  // none without a profile folder

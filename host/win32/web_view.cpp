@@ -18,9 +18,7 @@
 #include "host/win32/com/utf16.hpp"
 #include "host/win32/file_drop.hpp"
 #include "host/win32/profile.hpp"
-#include "host/win32/profile_options.hpp"
-#include "host/win32/loader.hpp"
-#include "host/win32/missing_runtime.hpp"
+#include "host/win32/theme.hpp"
 #include "host/win32/nested_wait.hpp"
 #include "host/win32/page_messages.hpp"
 #include "host/win32/local_protocol.hpp"
@@ -56,6 +54,7 @@ class EdgeWebView final : public WebViewHost {
   ~EdgeWebView() override { close(); }
 
   Result<void> build();
+  StartupProblem failure_problem() const noexcept { return problem_; }
 
   void set_bounds(const RECT& client) override {
     if (controller_) controller_->put_Bounds(client);
@@ -69,7 +68,10 @@ class EdgeWebView final : public WebViewHost {
   void parent_moved() override {
     if (controller_) controller_->NotifyParentWindowPositionChanged();
   }
-  void set_theme(Theme theme) override { apply_theme(theme); }
+  void set_theme(Theme theme) override {
+    apply_theme(theme);
+    if (!transparent_) apply_background(theme);
+  }
   void evaluate_script(std::string script) override {
     if (web_view_) web_view_->ExecuteScript(utf8_to_utf16(script).c_str(), ignore_result_.Get());
   }
@@ -102,6 +104,7 @@ class EdgeWebView final : public WebViewHost {
   void remake(std::function<void()> then);
   static void CALLBACK on_remake(HWND window, UINT, UINT_PTR id, DWORD) noexcept;
   PageRecovery::Actions recovery_actions();
+  void apply_background(Theme theme);
 
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
 
@@ -124,25 +127,14 @@ class EdgeWebView final : public WebViewHost {
   // What runs once the web view is made again, from a timer named by this
   // object's address.
   std::function<void()> remade_;
+  bool transparent_ = false;
+  // What a failed build means to the user.
+  StartupProblem problem_ = StartupProblem::WebViewRefused;
 };
 
 Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
-  auto loader = load_loader(program_folder());
-  if (!loader) {
-    tell_runtime_missing(window_);
-    return Unexpected(std::move(loader).error().error);
-  }
-  auto options = make_environment_options();
-  const std::wstring language = user_interface_language();
-  if (const HRESULT put = options->put_Language(language.c_str()); FAILED(put))
-    return fail_hresult("the web view's language cannot be set", put);
-  options->put_AdditionalBrowserArguments(browser_arguments(description.settings.additional_browser_args).c_str());
-
-  auto environment = create_environment(*loader, description.data_folder, options.Get(), window_);
-  if (!environment) {
-    if (environment.error().result == kNoRuntime) tell_runtime_missing(window_);
-    return Unexpected(std::move(environment).error().error);
-  }
+  auto environment = make_profile(window_, description, problem_);
+  if (!environment) return Unexpected(std::move(environment).error());
   environment_ = std::move(*environment);
   auto controller = create_controller(environment_.Get(), window_);
   if (!controller) return Unexpected(std::move(controller).error());
@@ -160,6 +152,15 @@ void EdgeWebView::apply_theme(Theme theme) {
     return;
   profile->put_PreferredColorScheme(theme == Theme::Dark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
                                                          : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+}
+
+void EdgeWebView::apply_background(Theme theme) {
+  // Until the page paints, the window's own colour rather than the
+  // runtime's white.
+  ComPtr<ICoreWebView2Controller2> controller2;
+  if (!controller_ || FAILED(controller_.As(&controller2))) return;
+  const COLORREF colour = theme_background(theme);
+  controller2->put_DefaultBackgroundColor({255, GetRValue(colour), GetGValue(colour), GetBValue(colour)});
 }
 
 Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
@@ -343,9 +344,12 @@ Result<void> EdgeWebView::start() {
   const WindowDescription& description = description_;
   if (auto created = create_runtime(description); !created) return created;
   if (description.settings.theme) apply_theme(*description.settings.theme);
-  if (description.settings.transparent) {
+  transparent_ = description.settings.transparent;
+  if (transparent_) {
     ComPtr<ICoreWebView2Controller2> controller2;
     if (SUCCEEDED(controller_.As(&controller2))) controller2->put_DefaultBackgroundColor({0, 0, 0, 0});
+  } else {
+    apply_background(description.settings.theme.value_or(system_theme()));
   }
   if (auto observed = observe_close(); !observed) return observed;
   if (auto applied = apply_settings(web_view_.Get(), true, description.settings.user_agent); !applied)
@@ -465,10 +469,11 @@ void EdgeWebView::close() {
 
 }  // namespace
 
-Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND window, const WindowDescription& description,
-                                                         WebViewEvents events, WindowNotices& notices) {
+Expected<std::unique_ptr<WebViewHost>, StartupFailure> WebViewHost::create(
+    HWND window, const WindowDescription& description, WebViewEvents events, WindowNotices& notices) {
   auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), notices);
-  if (auto built = host->build(); !built) return Unexpected(std::move(built).error());
+  if (auto built = host->build(); !built)
+    return Unexpected(StartupFailure{host->failure_problem(), std::move(built).error()});
   return std::unique_ptr<WebViewHost>(std::move(host));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The WebView2 web view of one native window: environment, controller,
-// settings, scripts, page messages, the local protocol, close requests,
-// focus and file drops. Created, used and destroyed on the UI thread, which
+// The WebView2 web view of one native window: its controller on the
+// profile's environment (profile.*), settings, scripts, page messages, the
+// local protocol, close requests, focus and file drops. Created, used and destroyed on the UI thread, which
 // must be a single-threaded COM apartment with a message loop.
 //
 // The window side (window_host.*) owns the HWND, the window's notices and
@@ -43,13 +43,15 @@ class WebViewHost {
   // nested message loop that keeps the window painting; applies the
   // settings, bounds, scripts, handlers and the local protocol's filter, and
   // starts the first navigation. A quit message during the wait ends it with
-  // a failure and re-posts the quit. With no runtime, the failure carries
-  // the loader's error (0x80070002) and the user has been told once, in a
-  // message box, that the WebView2 runtime is missing.
+  // a failure and re-posts the quit. A failure says what it means to the
+  // user: with no runtime it is RuntimeMissing and carries the loader's
+  // error (0x80070002); nobody has been told yet.
   // Page texts, focus, file drops and the page's end go to `notices`, which
   // must outlive the web view.
-  static Result<std::unique_ptr<WebViewHost>> create(HWND window, const WindowDescription& description,
-                                                     WebViewEvents events, WindowNotices& notices);
+  static Expected<std::unique_ptr<WebViewHost>, StartupFailure> create(HWND window,
+                                                                       const WindowDescription& description,
+                                                                       WebViewEvents events,
+                                                                       WindowNotices& notices);
   virtual ~WebViewHost() = default;
 
   // The client rectangle of the window, in physical pixels.

@@ -35,6 +35,7 @@ Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCal
     : notices_(std::move(callbacks), ui),
       settings_(description.settings),
       theme_(description.settings.theme.value_or(system_theme())),
+      background_(CreateSolidBrush(theme_background(theme_))),
       // The runtime hands a script's exception back to the caller, where the
       // page never hears of it; in a try block it reaches the page's error
       // handlers, as on Linux.
@@ -44,8 +45,8 @@ Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCal
           },
           ScriptQueue::Lone::Guarded) {}
 
-Result<std::unique_ptr<Win32WindowHost>> Win32WindowHost::create(const WindowDescription& description,
-                                                                 WindowCallbacks callbacks, UiDispatcher& ui) {
+Expected<std::unique_ptr<Win32WindowHost>, StartupFailure> Win32WindowHost::create(
+    const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui) {
   std::unique_ptr<Win32WindowHost> host(new Win32WindowHost(description, std::move(callbacks), ui));
   auto built = host->build(description);
   // The user closed the window while its web view was starting: not a
@@ -55,7 +56,7 @@ Result<std::unique_ptr<Win32WindowHost>> Win32WindowHost::create(const WindowDes
   if (!built) {
     // The callbacks never hear of a window that never was.
     host->notices_.silence();
-    return Unexpected(std::move(built).error());
+    return Unexpected(StartupFailure{host->failure_problem_, std::move(built).error()});
   }
   return host;
 }
@@ -80,11 +81,7 @@ Result<void> Win32WindowHost::build(const WindowDescription& description) {
   // not offered here.
   apply_frame_theme(window, theme_);
   if (description.icon != nullptr && description.icon->width != 0) {
-    auto icon = WindowIcon::create(*description.icon);
-    if (!icon) return Unexpected(std::move(icon).error());
-    icon_ = std::move(*icon);
-    // The small icon only: the system scales it for the task bar.
-    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_->handle()));
+    if (auto set = set_icons(*description.icon); !set) return set;
   }
   place_window(window, s);
   if (s.center) {
@@ -93,7 +90,10 @@ Result<void> Win32WindowHost::build(const WindowDescription& description) {
   notices_.shown(client_size(window), outer_position(window));
 
   auto web_view = WebViewHost::create(window, description, web_view_events(), notices_);
-  if (!web_view) return Unexpected(std::move(web_view).error());
+  if (!web_view) {
+    failure_problem_ = web_view.error().problem;
+    return Unexpected(std::move(web_view).error().error);
+  }
   web_view_ = std::move(*web_view);
   observer_ = std::make_unique<MessageObserver>(window, *web_view_);
   // A resize while the web view started, before anything observed it.
@@ -124,8 +124,44 @@ void Win32WindowHost::theme_changed() {
   if (theme == theme_) return;
   theme_ = theme;
   apply_frame_theme(window_, theme);
+  if (UniqueBrush brush(CreateSolidBrush(theme_background(theme))); brush) {
+    background_ = std::move(brush);
+    InvalidateRect(window_, nullptr, TRUE);
+  }
   if (web_view_ != nullptr) web_view_->set_theme(theme);
   notices_.theme(theme);
+}
+
+Result<void> Win32WindowHost::set_icons(const RgbaIcon& image) {
+  if (set_program_icons()) return {};
+  // A program file without its icon: the image, scaled by the system.
+  auto icon = WindowIcon::create(image);
+  if (!icon) return Unexpected(std::move(icon).error());
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>((*icon)->handle()));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>((*icon)->handle()));
+  small_icon_ = std::move(*icon);
+  return {};
+}
+
+bool Win32WindowHost::set_program_icons() {
+  // Each at the size the system draws it at this window's DPI: the title
+  // bar's and task bar's small one, Alt+Tab's big one.
+  const UINT dpi = window_dpi(window_);
+  auto big = WindowIcon::from_program(system_metric(SM_CXICON, dpi));
+  auto small = WindowIcon::from_program(system_metric(SM_CXSMICON, dpi));
+  if (!big || !small) return false;
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big->handle()));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small->handle()));
+  // The old ones go once the window no longer shows them.
+  big_icon_ = std::move(big);
+  small_icon_ = std::move(small);
+  return true;
+}
+
+void Win32WindowHost::paint_background(HDC context) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  FillRect(context, &client, background_ ? background_.get() : GetSysColorBrush(COLOR_WINDOW));
 }
 
 void Win32WindowHost::destroyed() {
@@ -142,6 +178,12 @@ LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVE:
       notices_.position(outer_position(window_));
       break;
+    case WM_ERASEBKGND:
+      // The class has no brush: the theme decides the colour, where the
+      // window is not to be seen through.
+      if (settings_.transparent) break;
+      paint_background(reinterpret_cast<HDC>(wparam));
+      return 1;
     case WM_GETMINMAXINFO:
       limit_size(window_, settings_, *reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
@@ -150,6 +192,7 @@ LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (big_icon_) set_program_icons();
       notices_.scale(scale_of(HIWORD(wparam)), client_size(window_));
       return 0;
     }

@@ -239,14 +239,14 @@ TEST(LocalProtocol, ARequestIsServedByItsHandlerOrFailsWithTheReason) {
   EXPECT_EQ(calls, 3);
 }
 
-TEST(LocalProtocol, TheContentTypeIsTheFirstSendableOneInAnyCase) {
+TEST(LocalProtocol, TheContentTypeIsTheLastSendableOneInAnyCase) {
   const struct {
     std::vector<Header> headers;
     std::optional<std::string> type;
   } cases[] = {
       {{{"Content-Type", "text/html"}}, "text/html"},
-      {{{"X-Other", "a"}, {"content-type", "image/png"}, {"Content-Type", "text/css"}}, "image/png"},
-      {{{"CONTENT-TYPE", "text/plain\n"}, {"Content-Type", "text/plain"}}, "text/plain"},
+      {{{"content-type", "image/png"}, {"X-Other", "a"}, {"Content-Type", "text/css"}}, "text/css"},
+      {{{"CONTENT-TYPE", "text/plain"}, {"Content-Type", "text/html\n"}}, "text/plain"},
       {{{"Content-Typed", "text/html"}}, std::nullopt},
       {{}, std::nullopt},
   };

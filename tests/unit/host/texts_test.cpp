@@ -31,7 +31,7 @@ TEST(MoCatalogue, ReadsWhatMsgfmtMadeInEitherByteOrder) {
       EXPECT_EQ(catalogue->find(absent), nullptr) << absent;
     // The catalogue's own rule picks among its three forms.
     const std::pair<unsigned long, const char*> counts[] = {
-        {1, "%lu plik"}, {2, "%lu pliki"}, {4, "%lu pliki"}, {5, "%lu plików"}, {0, "%lu plików"},
+        {1, "%lu plik"},    {2, "%lu pliki"},  {4, "%lu pliki"},    {5, "%lu plików"},   {0, "%lu plików"},
         {12, "%lu plików"}, {22, "%lu pliki"}, {112, "%lu plików"}, {1001, "%lu plików"}};
     for (const auto& [n, form] : counts) EXPECT_STREQ(catalogue->find_plural("%lu file", n), form) << n;
     EXPECT_EQ(catalogue->find_plural("%lu folder", 2), nullptr);
@@ -117,7 +117,8 @@ TEST(PluralRule, EvaluatesTheRulesCatalogueHeadersGive) {
                           "nplurals=2; plural=n + ;", "nplurals=2; plural=n 1;"})
     EXPECT_FALSE(PluralRule::parse(bad)) << bad;
   // Nesting deep enough to exhaust the stack is refused, not followed.
-  EXPECT_FALSE(PluralRule::parse("nplurals=2; plural=" + std::string(100000, '(') + "n" + std::string(100000, ')')));
+  EXPECT_FALSE(
+      PluralRule::parse("nplurals=2; plural=" + std::string(100000, '(') + "n" + std::string(100000, ')')));
   EXPECT_FALSE(PluralRule::parse("nplurals=2; plural=" + std::string(100000, '!') + "n"));
 }
 
@@ -163,7 +164,8 @@ TEST(CatalogueLanguage, TheFirstLanguageACatalogueSpeaksWins) {
 TEST(TextFormat, FillsDirectivesInTheTranslationsOrder) {
   EXPECT_EQ(format_text("%s of %s", "1 MB", std::string("3 MB")), "1 MB of 3 MB");
   EXPECT_EQ(format_text("Do %2$s skopiuj %1$s", "a.txt", "b"), "Do b skopiuj a.txt");
-  EXPECT_EQ(format_text("%lu plików, %d, %i, %zu, %llu", 5ul, -3, 7, std::size_t{8}, 9ull), "5 plików, -3, 7, 8, 9");
+  EXPECT_EQ(format_text("%lu plików, %d, %i, %zu, %llu", 5ul, -3, 7, std::size_t{8}, 9ull),
+            "5 plików, -3, 7, 8, 9");
   EXPECT_EQ(format_text("100%% of %u", 4u), "100% of 4");
   EXPECT_EQ(format_text("no directives"), "no directives");
   // A directive without its argument, or one this does not know, stays

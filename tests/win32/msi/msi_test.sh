@@ -11,6 +11,9 @@ msi=$1 wixl=$2 wxs=$3 wixl_arguments=$4 stage=$5 product=$6 version=$7 maker=$8 
 IFS=';' read -r -a wixl_arguments <<<"$wixl_arguments"
 
 work=$(mktemp -d)
+# Silent installs show no window: off the shared display, where they could
+# take the foreground from a test that asks for it.
+unset DISPLAY WAYLAND_DISPLAY
 # Wine's menu builder would write the shortcut's launcher under $HOME.
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
@@ -50,7 +53,16 @@ snapshot() {
     rm -f "$drive/snapshot.reg"
   done
 }
+# A fresh prefix may still be registering Wine's own parts after wineboot
+# returns: the snapshot is taken once two in a row agree.
 snapshot >"$work/before"
+settled=0
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  snapshot >"$work/again"
+  if cmp -s "$work/before" "$work/again"; then settled=1; break; fi
+  mv "$work/again" "$work/before"
+done
+[ "$settled" = 1 ] || { echo "the fresh prefix never settled"; exit 1; }
 
 uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # "<key>" of every uninstall entry named after the product.

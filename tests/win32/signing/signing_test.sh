@@ -9,14 +9,14 @@
 # Usage: signing_test.sh <source> <windows deps> <toolchain file> <generator> <tested build's CMakeCache.txt>
 #                        <its setup.exe> <its staged program> <its msi> <product> <version>
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec "$(dirname "$0")/../../../scripts/with-display.sh" "$0" "$@"
-fi
 source=$1 deps=$2 toolchain=$3 generator=$4 tested_cache=$5 tested_setup=$6 tested_program=$7 tested_msi=$8
 product=$9 version=${10}
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
+# Silent installs show no window: off the shared display, where they could
+# take the foreground from a test that asks for it.
+unset DISPLAY WAYLAND_DISPLAY
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
 server_pid=
@@ -88,11 +88,13 @@ else
   echo "the tested build signs with a certificate of its own, so its files are not checked for being unsigned"
 fi
 
+# Without debugging data, which the shipped files never carry: a smaller,
+# quicker build.
 build=$work/build
 configure() {
   env -u QOVRA_SIGN_PKCS12 -u QOVRA_SIGN_PASSWORD_FILE -u QOVRA_SIGN_PASSWORD -u QOVRA_SIGN_TIMESTAMP_URL "$@" \
     cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQOVRA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1
+    -DQOVRA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release 2>&1
 }
 build_packages() {
   env -u QOVRA_SIGN_PASSWORD "$@" cmake --build "$build" -j4 --target windows-installer windows-msi 2>&1
@@ -125,6 +127,11 @@ installed=$(find "$WINEPREFIX/drive_c/users" -type d -path "*/Programs/$product"
 for file in Uninstall.exe "$product.exe"; do
   if [ -f "$installed/$file" ]; then verify_signed "$installed/$file"; else fail "no $file installed"; fi
 done
+# The signed MSI is still one that Windows Installer takes.
+bounded wine msiexec /i "Z:$(tr / '\\' <<<"$msi")" /qn || fail "the signed MSI did not install: $?"
+bounded wineserver -w
+machine_program="$WINEPREFIX/drive_c/Program Files/$product/$product.exe"
+if [ -f "$machine_program" ]; then verify_signed "$machine_program"; else fail "the signed MSI installed no program"; fi
 
 # A wrong password stops the build at the first file, saying why.
 printf 'wrong-%s\n' "$password" >"$pki/password-file"
