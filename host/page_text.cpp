@@ -12,6 +12,18 @@ PageTextKind classify_page_text(std::string_view text, std::size_t max_bytes) {
   return PageTextKind::Bridge;
 }
 
+std::optional<std::size_t> over_limit_notice(std::string_view text, std::size_t max_bytes) {
+  if (!text.starts_with(kOverLimitNotice)) return std::nullopt;
+  const std::string_view digits = text.substr(kOverLimitNotice.size());
+  // Lengths up to 2^53, the page's largest exact integer.
+  if (digits.empty() || digits.size() > 16 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  std::size_t bytes = 0;
+  for (char c : digits) bytes = bytes * 10 + static_cast<std::size_t>(c - '0');
+  if (bytes <= max_bytes) return std::nullopt;
+  return bytes;
+}
+
 PageTexts::PageTexts(WindowNotices& notices, std::size_t max_bytes, std::function<void(bool)> mouse)
     : notices_(notices), max_bytes_(max_bytes), mouse_(std::move(mouse)) {}
 
@@ -37,6 +49,7 @@ void PageTexts::dispatch(const PagePost& post) {
   }
   const auto* text = std::get_if<std::string_view>(&post);
   if (text == nullptr) return;
+  if (const auto kept = over_limit_notice(*text, max_bytes_)) return notices_.over_limit(*kept);
   switch (classify_page_text(*text, max_bytes_)) {
     case PageTextKind::LeftMouseDown:
     case PageTextKind::MouseMove:

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,13 @@ enum class PageTextKind {
 
 // `text` is UTF-8.
 PageTextKind classify_page_text(std::string_view text, std::size_t max_bytes);
+
+// What a layer whose page cannot post numbers posts for a text its page
+// kept back: this prefix, then the text's length in bytes.
+inline constexpr std::string_view kOverLimitNotice = "__QOVRA_OVER_LIMIT__";
+
+// The length a notice names, when `text` is one for a text over `max_bytes`.
+std::optional<std::size_t> over_limit_notice(std::string_view text, std::size_t max_bytes);
 
 // One thing the top-level document posted: a text (UTF-8), the length in
 // bytes of a text the page-side limit kept back (a number), or anything

@@ -1,42 +1,9 @@
 // Runs in the bridge's private script world of the top document only: the
 // one place where the "ipc" message handler exists. The host calls this
-// function with its limit on one text, in bytes of UTF-8.
-((maxBytes) => {
+// function with the portable limit (page_text_limit.js) made for its limit.
+((admit) => {
   const ready = () => document.dispatchEvent(new Event('__qovra_ipc_ready__'));
   const post = (message) => window.webkit.messageHandlers.ipc.postMessage(message);
-
-  // A text longer than the host reads is refused here, before the engine
-  // copies it to the host: only its length in bytes goes on, in its place,
-  // and the host reports the refusal in order with the replies.
-  const nonAscii = /[^\0-\x7f]+/g;
-  const utf8Length = (text) => {
-    let bytes = text.length;
-    nonAscii.lastIndex = 0;
-    for (let run; (run = nonAscii.exec(text)) !== null;) {
-      const chars = run[0];
-      for (let i = 0; i < chars.length; i++) {
-        const c = chars.charCodeAt(i);
-        if (c < 0x800) {
-          bytes += 1;
-        } else if (c >= 0xd800 && c <= 0xdbff) {
-          bytes += 2;  // a pair (the text is well formed): two units, four bytes
-          i++;
-        } else {
-          bytes += 2;  // three bytes
-        }
-      }
-    }
-    return bytes;
-  };
-  // Every UTF-16 unit is at least one byte and at most three. The engine
-  // would cut a text short at an unpaired surrogate on its way to the host;
-  // it becomes U+FFFD instead, as in any decoder.
-  const admit = (posted) => {
-    const text = posted.isWellFormed() ? posted : posted.toWellFormed();
-    if (text.length * 3 <= maxBytes) return text;
-    const bytes = utf8Length(text);
-    return bytes <= maxBytes ? text : bytes;
-  };
 
   // The first text of a task leaves at once. Texts posted after it in the
   // same task leave together when the task is done: one message to the host
@@ -54,6 +21,9 @@
   };
   document.addEventListener('__qovra_ipc__', (e) => {
     if (typeof e.detail !== 'string') return;
+    // A text longer than the host reads is refused here, before the engine
+    // copies it to the host: only its length in bytes goes on, in its place,
+    // and the host reports the refusal in order with the replies.
     const text = admit(e.detail);
     if (!inTask) {
       inTask = true;

@@ -4,132 +4,40 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
-#include <map>
-#include <string_view>
 #include <utility>
 
-#include "base/json.hpp"
 #include "host/gtk/translations.hpp"
-#include "resources/html_gtk_problem_page.hpp"
-#include "resources/svg_product_icon.hpp"
 
 namespace qovra::gtk {
 
 namespace {
 
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-const std::string& icon_data_uri() {
-  static const std::string uri = [] {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(resources::svg_product_icon.data()),
-                                     resources::svg_product_icon.size());
-    std::string out = std::string("data:image/svg+xml;base64,") + encoded;
-    g_free(encoded);
-    return out;
-  }();
-  return uri;
-}
-
-// Fills each @NAME@ of the template in one pass, so a value can never be
-// read as another placeholder.
-std::string fill(std::string_view page, const std::map<std::string_view, std::string>& values) {
-  std::string out;
-  out.reserve(page.size() + 4096);
-  std::size_t at = 0;
-  while (at < page.size()) {
-    const auto open = page.find('@', at);
-    const auto close = open == std::string_view::npos ? open : page.find('@', open + 1);
-    if (close == std::string_view::npos) break;
-    auto value = values.find(page.substr(open + 1, close - open - 1));
-    if (value == values.end()) {
-      out.append(page.substr(at, close - at));
-      at = close;
-      continue;
-    }
-    out.append(page.substr(at, open - at));
-    out += value->second;
-    at = close + 1;
-  }
-  out.append(page.substr(at));
-  return out;
-}
-
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// Ends `text` with a full stop unless it ends a sentence already, in its
-// own script or ours.
-std::string as_sentence_end(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+// Ends `text` with a full stop unless it ends a sentence already.
+std::string sentence_end(std::string text) {
   // TRANSLATORS: the full stop that ends a sentence.
-  const std::string stop = C_("sentence end", ".");
-  for (std::string_view end : {".", "!", "?", "\u3002", "\uff01", "\uff1f", "\u0964", "\u06d4"}) {
-    if (ends_with(text, end)) return text;
-  }
-  if (!ends_with(text, stop)) text += stop;
-  return text;
+  return as_sentence_end(std::move(text), C_("sentence end", "."));
 }
 
-// The line under the sentence while the page waits to try again by
-// itself, for each second left: [0] while trying, [n] with n seconds to go.
-std::string countdown_texts(std::chrono::seconds wait) {
-  Json texts = Json::array();
-  for (long long left = 0; left <= wait.count(); ++left) {
-    std::string text;
-    if (left == 0) {
-      text = _("Trying again…");
-    } else {
-      const auto n = static_cast<unsigned long>(left);
-      text = printf_text(
-          g_dngettext(GETTEXT_PACKAGE, "Trying again in %lu second, or as soon as the network is back.",
-                      "Trying again in %lu seconds, or as soon as the network is back.", n),
-          n);
-    }
-    texts.push_back(std::move(text));
-  }
-  return texts.dump(-1, ' ', false, Json::error_handler_t::replace);
+ProblemPageTexts texts() {
+  return {
+      // TRANSLATORS: the language tag of this translation ("de",
+      // "pt-BR"), for the page's lang attribute.
+      C_("language tag", "en"),
+      // TRANSLATORS: the problem page's button that loads the page again.
+      _("Try again"),
+      _("Trying again…"),
+      [](unsigned long n) {
+        return printf_text(
+            g_dngettext(GETTEXT_PACKAGE, "Trying again in %lu second, or as soon as the network is back.",
+                        "Trying again in %lu seconds, or as soon as the network is back.", n),
+            n);
+      },
+  };
 }
 
 }  // namespace
 
-std::string problem_page_html(const ProblemPage& page) {
-  return fill(resources::html_gtk_problem_page,
-              {{"ICON", icon_data_uri()},
-               // TRANSLATORS: the language tag of this translation ("de",
-               // "pt-BR"), for the page's lang attribute.
-               {"LANG", escape_html(C_("language tag", "en"))},
-               {"SENTENCE", escape_html(page.sentence)},
-               // TRANSLATORS: the problem page's button that loads the page again.
-               {"TRY_AGAIN", escape_html(_("Try again"))},
-               {"SECONDS", page.next_try ? std::to_string(page.next_try->count()) : std::string()},
-               {"COUNTDOWN", page.next_try ? escape_html(countdown_texts(*page.next_try)) : std::string()}});
-}
+std::string problem_page_html(const ProblemPage& page) { return qovra::problem_page_html(page, texts()); }
 
 bool is_load_failure(const GError* error) {
   if (error == nullptr) return true;
@@ -176,7 +84,7 @@ std::string unreachable_sentence(const GError* error) {
                         ? error->message
                         : _("the connection failed");
   // TRANSLATORS: %s is the engine's reason, "Could not connect: Connection refused".
-  return as_sentence_end(printf_text(_("QovraChat cannot reach its service right now: %s"), why.c_str()));
+  return sentence_end(printf_text(_("QovraChat cannot reach its service right now: %s"), why.c_str()));
 }
 
 std::string certificate_sentence(GTlsCertificateFlags errors) {

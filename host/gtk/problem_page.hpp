@@ -1,7 +1,6 @@
 #pragma once
-// The page a window shows instead of the engine's error text when its page
-// cannot be shown: the product's name and icon, one sentence on what went
-// wrong, and a "Try again" button. Built from an embedded HTML file.
+// The problem page (host/problem_page.hpp) with this platform's texts, and
+// the sentences for what the engine reports.
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -11,15 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "host/problem_page.hpp"
+
 namespace qovra::gtk {
 
-struct ProblemPage {
-  // One plain sentence; written into the page as text, never as markup.
-  std::string sentence;
-  // When the program tries again by itself, if it does.
-  std::optional<std::chrono::seconds> next_try;
-};
+using qovra::ProblemPage;
 
+// The portable page in the user's language, from the catalogues.
 std::string problem_page_html(const ProblemPage& page);
 
 // Whether the user needs to hear about a failed load of the top document.

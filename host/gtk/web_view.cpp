@@ -5,6 +5,7 @@
 #include "host/top_document_only.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"
+#include "resources/js_page_text_limit.hpp"
 
 namespace qovra::gtk {
 
@@ -38,8 +39,8 @@ Result<std::unique_ptr<WebView>> WebView::create(const WindowDescription& descri
   self->content_.reset(webkit_user_content_manager_new());
   WebKitUserContentManager* content = self->content_.get();
   // The forwarder first, so that it listens before any page script posts.
-  auto forwarder =
-      std::string(resources::js_gtk_forwarder) + "(" + std::to_string(description.max_message_bytes) + ");";
+  auto forwarder = std::string(resources::js_gtk_forwarder) + "(" + std::string(resources::js_page_text_limit) + "(" +
+                   std::to_string(description.max_message_bytes) + "));";
   add_top_frame_script(content, forwarder, kBridgeWorld);
   add_top_frame_script(content, resources::js_gtk_channel, nullptr);
   for (const auto& script : description.scripts) add_top_frame_script(content, script, nullptr);

@@ -126,9 +126,15 @@ BOOL CALLBACK DropTargets::on_child(HWND child, LPARAM data) noexcept {
   auto* self = reinterpret_cast<DropTargets*>(data);
   // A window without a target answers DRAGDROP_E_NOTREGISTERED: ours goes on
   // all the same. Only a handle OLE refuses is skipped.
-  if (RevokeDragDrop(child) == DRAGDROP_E_INVALIDHWND) return TRUE;
+  if (RevokeDragDrop(child) == DRAGDROP_E_INVALIDHWND) {
+    ++self->refused_;
+    return TRUE;
+  }
   try {
-    if (SUCCEEDED(RegisterDragDrop(child, self->target_.Get()))) self->windows_.push_back(child);
+    if (SUCCEEDED(RegisterDragDrop(child, self->target_.Get())))
+      self->windows_.push_back(child);
+    else
+      ++self->refused_;
   } catch (...) {
   }
   return TRUE;

@@ -38,6 +38,8 @@ class DropTargets {
 
   // The windows that now carry one of our targets, the top-level one first.
   const std::vector<HWND>& windows() const { return windows_; }
+  // Child windows whose own target could not be replaced.
+  std::size_t refused() const { return refused_; }
 
  private:
   static BOOL CALLBACK on_child(HWND child, LPARAM self) noexcept;
@@ -45,6 +47,7 @@ class DropTargets {
   ComPtr<IDropTarget> silent_;
   ComPtr<IDropTarget> target_;
   std::vector<HWND> windows_;
+  std::size_t refused_ = 0;
 };
 
 }  // namespace qovra::win32::webview

@@ -1,5 +1,7 @@
 #include "host/win32/local_protocol.hpp"
 
+#include <cstdio>
+
 #include <shlwapi.h>
 
 #include <climits>
@@ -91,6 +93,15 @@ Result<void> add_filters(ICoreWebView2* web_view, const std::vector<SchemeHandle
                          std::string_view transport) {
   ComPtr<ICoreWebView2_22> web_view22;
   const bool source_kinds = SUCCEEDED(ComPtr<ICoreWebView2>(web_view).As(&web_view22));
+  if (!source_kinds) {
+    // An older runtime: its call sees the main frame and same-origin frames
+    // only, so other frames' requests to the local origin reach the network.
+    const std::string line =
+        "QovraChat: this WebView2 runtime has no filter by request source; frames of other sites reach the local "
+        "origin over the network\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
   for (const SchemeHandler& handler : handlers) {
     const std::wstring pattern = utf8_to_utf16(std::string(transport) + "://" + handler.scheme + ".*");
     const HRESULT added =

@@ -14,13 +14,18 @@ MessageObserver::~MessageObserver() {
   if (web_view_ != nullptr) RemoveWindowSubclass(window_, &MessageObserver::observe, kMessageObserverId);
 }
 
-void MessageObserver::act(HWND window, UINT message, LPARAM lparam) noexcept {
+void MessageObserver::act(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   // The web view's own failures change nothing about the window.
   try {
     switch (message) {
       case WM_SIZE: {
+        if (wparam == SIZE_MINIMIZED) {
+          web_view_->set_visible(false);
+          break;
+        }
         RECT client;
         if (GetClientRect(window, &client)) web_view_->set_bounds(client);
+        web_view_->set_visible(true);
         break;
       }
       case WM_SETFOCUS:
@@ -44,7 +49,7 @@ LRESULT CALLBACK MessageObserver::observe(HWND window, UINT message, WPARAM wpar
     RemoveWindowSubclass(window, &MessageObserver::observe, kMessageObserverId);
     self->web_view_ = nullptr;
   } else if (self->web_view_ != nullptr) {
-    self->act(window, message, lparam);
+    self->act(window, message, wparam, lparam);
   }
   return DefSubclassProc(window, message, wparam, lparam);
 }

@@ -29,7 +29,7 @@ class MessageObserver {
  private:
   static LRESULT CALLBACK observe(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
                                   DWORD_PTR self) noexcept;
-  void act(HWND window, UINT message, LPARAM lparam) noexcept;
+  void act(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
   HWND window_;
   WebViewHost* web_view_;

@@ -122,10 +122,19 @@ Result<void> Win32ShellOpener::open(const std::string& path, const std::optional
   std::wstring wide = utf8_to_utf16(path);
   if (program) return start_program(*program, wide);
   std::wstring item = L"\"" + wide + L"\"";
+  // This thread has no message loop and ends COM as soon as the call
+  // returns: a handler that starts asynchronously must be done by then.
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;  // failures are answered, not shown
+  info.lpVerb = L"open";
+  info.lpFile = item.c_str();
+  info.nShow = SW_SHOW;
   SetLastError(ERROR_SUCCESS);
-  INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", item.c_str(), nullptr, nullptr, SW_SHOW));
-  if (result > 32) return {};
-  return Unexpected(os_error(error_of_shell_result(result)));
+  if (ShellExecuteExW(&info)) return {};
+  const DWORD error = GetLastError();
+  const auto result = reinterpret_cast<INT_PTR>(info.hInstApp);
+  return Unexpected(os_error(result > 0 && result <= 32 ? error_of_shell_result(result) : error));
 }
 
 }  // namespace qovra::win32

@@ -3,6 +3,8 @@
 
 #include "host/win32/web_view.hpp"
 
+#include <cstdio>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -20,8 +22,11 @@
 #include "host/win32/nested_wait.hpp"
 #include "host/win32/page_messages.hpp"
 #include "host/win32/local_protocol.hpp"
+#include "host/win32/page_recovery.hpp"
 #include "host/win32/web_view_settings.hpp"
+#include "resources/js_page_text_limit.hpp"
 #include "resources/js_win32_channel.hpp"
+#include "resources/js_win32_post_limit.hpp"
 
 namespace qovra::win32 {
 
@@ -33,6 +38,7 @@ class EdgeWebView final : public WebViewHost {
  public:
   EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, WindowNotices& notices)
       : window_(window),
+        description_(description),
         events_(std::move(events)),
         notices_(notices),
         texts_(notices, description.max_message_bytes,
@@ -47,11 +53,14 @@ class EdgeWebView final : public WebViewHost {
   EdgeWebView& operator=(const EdgeWebView&) = delete;
   ~EdgeWebView() override { close(); }
 
-  Result<void> build(const WindowDescription& description);
+  Result<void> build();
   StartupProblem failure_problem() const noexcept { return problem_; }
 
   void set_bounds(const RECT& client) override {
     if (controller_) controller_->put_Bounds(client);
+  }
+  void set_visible(bool visible) override {
+    if (controller_) controller_->put_IsVisible(visible ? TRUE : FALSE);
   }
   void focus() override {
     if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -84,13 +93,23 @@ class EdgeWebView final : public WebViewHost {
   Result<void> observe_close();
   Result<void> observe_page();
   Result<void> observe_focus();
+  Result<void> observe_navigation();
   Result<void> navigate(const std::string& start_url);
   void apply_theme(Theme theme);
+  // Everything but the first navigation, for the first browser and for
+  // each one made after a browser ended.
+  Result<void> start();
+  void take_drops();
+  void release_runtime();
+  void remake(std::function<void()> then);
+  static void CALLBACK on_remake(HWND window, UINT, UINT_PTR id, DWORD) noexcept;
+  PageRecovery::Actions recovery_actions();
   void apply_background(Theme theme);
 
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
 
   HWND window_;
+  const WindowDescription description_;
   WebViewEvents events_;
   WindowNotices& notices_;
   PageTexts texts_;
@@ -103,7 +122,11 @@ class EdgeWebView final : public WebViewHost {
   ComPtr<ICoreWebView2> web_view_;
   Registrations registrations_;
   std::unique_ptr<DropTargets> drop_targets_;
+  std::unique_ptr<PageRecovery> recovery_;
   bool open_ = true;
+  // What runs once the web view is made again, from a timer named by this
+  // object's address.
+  std::function<void()> remade_;
   bool transparent_ = false;
   // What a failed build means to the user.
   StartupProblem problem_ = StartupProblem::WebViewRefused;
@@ -147,6 +170,11 @@ Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
   const auto top_only = [](std::string_view script) { return utf8_to_utf16(top_document_only(script)); };
   std::vector<std::wstring> scripts;
   scripts.push_back(top_only(resources::js_win32_channel));
+  // The limit wraps the post function the channel calls, so it may come
+  // after the channel and still stands before every page script.
+  scripts.push_back(top_only(std::string(resources::js_win32_post_limit) + "(" +
+                             std::string(resources::js_page_text_limit) + "(" +
+                             std::to_string(description.max_message_bytes) + "));"));
   for (const std::string& script : description.scripts) scripts.push_back(top_only(script));
   auto pending = std::make_shared<PendingScripts>();
   for (const std::wstring& script : scripts) {
@@ -228,10 +256,15 @@ Result<void> EdgeWebView::observe_page() {
   auto failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
         COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-        if (args != nullptr && SUCCEEDED(args->get_ProcessFailedKind(&kind)) &&
-            (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
-             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED))
-          notices_.page_gone();
+        if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+        if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED &&
+            kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+          return S_OK;
+        notices_.page_gone();
+        COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+        ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
+        if (SUCCEEDED(ComPtr<ICoreWebView2ProcessFailedEventArgs>(args).As(&args2))) args2->get_Reason(&reason);
+        if (recovery_) recovery_->process_failed(kind, reason);
         return S_OK;
       });
   if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ProcessFailed, failed,
@@ -250,6 +283,35 @@ Result<void> EdgeWebView::observe_page() {
       return added;
   }
   return {};
+}
+
+Result<void> EdgeWebView::observe_navigation() {
+  auto starting = make_handler<ICoreWebView2NavigationStartingEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        UINT64 id = 0;
+        CoTaskString uri;
+        if (args != nullptr && SUCCEEDED(args->get_NavigationId(&id)) && SUCCEEDED(args->get_Uri(out_string(uri))) &&
+            recovery_)
+          recovery_->navigation_starting(id, utf16_to_utf8(view(uri)));
+        return S_OK;  // never cancelled: the runtime's own behaviour
+      });
+  if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_NavigationStarting, starting,
+                                      &ICoreWebView2::remove_NavigationStarting, "navigations");
+      !added)
+    return added;
+  auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+        BOOL success = TRUE;
+        UINT64 id = 0;
+        COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        if (args == nullptr || FAILED(args->get_IsSuccess(&success)) || FAILED(args->get_NavigationId(&id)))
+          return S_OK;
+        args->get_WebErrorStatus(&status);
+        if (recovery_) recovery_->navigation_completed(id, success != FALSE, status, current_url());
+        return S_OK;
+      });
+  return registrations_.add(web_view_, &ICoreWebView2::add_NavigationCompleted, completed,
+                            &ICoreWebView2::remove_NavigationCompleted, "navigations");
 }
 
 Result<void> EdgeWebView::observe_focus() {
@@ -278,7 +340,8 @@ Result<void> EdgeWebView::navigate(const std::string& start_url) {
   return {};
 }
 
-Result<void> EdgeWebView::build(const WindowDescription& description) {
+Result<void> EdgeWebView::start() {
+  const WindowDescription& description = description_;
   if (auto created = create_runtime(description); !created) return created;
   if (description.settings.theme) apply_theme(*description.settings.theme);
   transparent_ = description.settings.transparent;
@@ -297,21 +360,67 @@ Result<void> EdgeWebView::build(const WindowDescription& description) {
   auto scripts = add_scripts(description);
   if (!scripts) return Unexpected(std::move(scripts).error());
   if (auto observed = observe_page(); !observed) return observed;
+  if (auto observed = observe_navigation(); !observed) return observed;
   if (auto waited = wait_for_scripts(**scripts); !waited) return waited;
-  if (auto navigated = navigate(description.start_url); !navigated) return navigated;
-  controller_->put_IsVisible(TRUE);
-  if (description.settings.focus) focus();
-  if (description.settings.file_drop) {
-    drop_targets_ = std::make_unique<DropTargets>(window_, [this](FileDropNotice notice) {
-      if (open_) notices_.file_drop(std::move(notice));
-    });
+  // The window may have changed size while the scripts were on their way.
+  GetClientRect(window_, &client);
+  controller_->put_Bounds(client);
+  return {};
+}
+
+void EdgeWebView::take_drops() {
+  if (!description_.settings.file_drop) return;
+  drop_targets_ = std::make_unique<DropTargets>(window_, [this](FileDropNotice notice) {
+    if (open_) notices_.file_drop(std::move(notice));
+  });
+  // Where the runtime's windows keep their own target (on Windows they
+  // belong to the browser's process), a dropped file would reach the page
+  // and the runtime would open it: the runtime's external drop goes off.
+  const bool replaced = drop_targets_->refused() == 0 && drop_targets_->windows().size() > 1;
+  ComPtr<ICoreWebView2Controller4> controller4;
+  const bool can_refuse = SUCCEEDED(controller_.As(&controller4));
+  if (!replaced && can_refuse) controller4->put_AllowExternalDrop(FALSE);
+  // The usual path goes to the debugger's output only: standard error
+  // carries what a user has to know.
+  if (replaced) {
+    OutputDebugStringA("QovraChat: file drops: ours on the web view's windows\n");
+    return;
   }
+  const std::string line =
+      can_refuse ? "QovraChat: file drops: the web view's windows keep their own; its external drop is off\n"
+                 : "QovraChat: file drops: the web view's windows keep their own, and this runtime cannot turn "
+                   "its external drop off\n";
+  OutputDebugStringA(line.c_str());
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+Result<void> EdgeWebView::build() {
+  recovery_ = std::make_unique<PageRecovery>(window_, description_.start_url, recovery_actions());
+  if (auto started = start(); !started) return started;
+  if (auto navigated = navigate(description_.start_url); !navigated) return navigated;
+  controller_->put_IsVisible(IsIconic(window_) ? FALSE : TRUE);
+  if (description_.settings.focus) focus();
+  take_drops();
   return observe_focus();
 }
 
-void EdgeWebView::close() {
-  if (!open_) return;
-  open_ = false;
+PageRecovery::Actions EdgeWebView::recovery_actions() {
+  return {
+      [this] {
+        if (web_view_) web_view_->Reload();
+      },
+      [this](const std::string& uri) {
+        if (web_view_) web_view_->Navigate(utf8_to_utf16(uri).c_str());
+      },
+      [this](const std::string& html) {
+        if (web_view_) web_view_->NavigateToString(utf8_to_utf16(html).c_str());
+      },
+      [this](std::function<void()> then) { remake(std::move(then)); },
+  };
+}
+
+void EdgeWebView::release_runtime() {
   registrations_.clear();
   drop_targets_.reset();
   // The runtime's references to our handlers go with the controller.
@@ -321,12 +430,49 @@ void EdgeWebView::close() {
   environment_.Reset();
 }
 
+void EdgeWebView::remake(std::function<void()> then) {
+  // Not inside the runtime's callback: making a web view waits in a nested
+  // loop. The timer runs it from the loop; the profile folder is the same,
+  // so the user stays logged in.
+  remade_ = std::move(then);
+  SetTimer(window_, reinterpret_cast<UINT_PTR>(this), USER_TIMER_MINIMUM, on_remake);
+}
+
+void CALLBACK EdgeWebView::on_remake(HWND window, UINT, UINT_PTR id, DWORD) noexcept {
+  KillTimer(window, id);
+  auto* self = reinterpret_cast<EdgeWebView*>(id);
+  try {
+    if (!self->open_ || !self->remade_) return;
+    const auto after = std::exchange(self->remade_, nullptr);
+    self->release_runtime();
+    if (auto started = self->start(); !started) {
+      const std::string line = "QovraChat: the web view cannot be made again: " + started.error().describe() + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
+      return;
+    }
+    self->controller_->put_IsVisible(IsIconic(self->window_) ? FALSE : TRUE);
+    if (self->description_.settings.focus) self->focus();
+    self->take_drops();
+    if (self->observe_focus()) after();
+  } catch (...) {
+  }
+}
+
+void EdgeWebView::close() {
+  if (!open_) return;
+  open_ = false;
+  KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
+  recovery_.reset();
+  release_runtime();
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<WebViewHost>, StartupFailure> WebViewHost::create(
     HWND window, const WindowDescription& description, WebViewEvents events, WindowNotices& notices) {
   auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), notices);
-  if (auto built = host->build(description); !built)
+  if (auto built = host->build(); !built)
     return Unexpected(StartupFailure{host->failure_problem(), std::move(built).error()});
   return std::unique_ptr<WebViewHost>(std::move(host));
 }

@@ -56,6 +56,9 @@ class WebViewHost {
 
   // The client rectangle of the window, in physical pixels.
   virtual void set_bounds(const RECT& client) = 0;
+  // Hidden while the window is minimized, as the runtime asks: it then
+  // saves its work on the page.
+  virtual void set_visible(bool visible) = 0;
   // Keyboard focus into the web view (programmatic).
   virtual void focus() = 0;
   // The window moved: the runtime's pop-ups follow.

@@ -96,6 +96,9 @@ Result<void> Win32WindowHost::build(const WindowDescription& description) {
   }
   web_view_ = std::move(*web_view);
   observer_ = std::make_unique<MessageObserver>(window, *web_view_);
+  // A resize while the web view started, before anything observed it.
+  RECT client;
+  if (GetClientRect(window, &client)) web_view_->set_bounds(client);
   return {};
 }
 

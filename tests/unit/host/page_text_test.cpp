@@ -135,5 +135,25 @@ TEST(PageTexts, APostThatFailsEndsOnlyItselfAndAGoneWindowHearsNothing) {
   EXPECT_TRUE(page.heard.empty());
 }
 
+// Only a well-formed notice for a length over the limit stands for a text
+// kept in the page; anything else is an ordinary text.
+TEST(PageText, AnOverLimitNoticeNamesALengthOverTheLimit) {
+  const struct {
+    std::string text;
+    std::optional<std::size_t> bytes;
+  } cases[] = {
+      {"__QOVRA_OVER_LIMIT__300000000", 300000000},
+      {"__QOVRA_OVER_LIMIT__17", 17},
+      {"__QOVRA_OVER_LIMIT__16", std::nullopt},  // not over the limit
+      {"__QOVRA_OVER_LIMIT__", std::nullopt},
+      {"__QOVRA_OVER_LIMIT__-5", std::nullopt},
+      {"__QOVRA_OVER_LIMIT__1e9", std::nullopt},
+      {"__QOVRA_OVER_LIMIT__99999999999999999", std::nullopt},  // beyond what the page counts exactly
+      {" __QOVRA_OVER_LIMIT__300", std::nullopt},
+      {"{\"cmd\":\"greet\"}", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(over_limit_notice(c.text, 16), c.bytes) << c.text;
+}
+
 }  // namespace
 }  // namespace qovra

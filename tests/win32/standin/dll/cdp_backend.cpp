@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -130,14 +131,56 @@ struct Context {
   bool is_default;
 };
 
+// The runtime's reasons for a failed navigation, from Chromium's net error.
+COREWEBVIEW2_WEB_ERROR_STATUS web_error_status(const std::string& net_error) {
+  static const std::map<std::string, COREWEBVIEW2_WEB_ERROR_STATUS> table{
+      {"net::ERR_CONNECTION_REFUSED", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+      {"net::ERR_CONNECTION_FAILED", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+      {"net::ERR_CONNECTION_ABORTED", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
+      {"net::ERR_CONNECTION_RESET", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET},
+      {"net::ERR_CONNECTION_CLOSED", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED},
+      {"net::ERR_INTERNET_DISCONNECTED", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED},
+      {"net::ERR_NAME_NOT_RESOLVED", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
+      {"net::ERR_TIMED_OUT", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
+      {"net::ERR_CONNECTION_TIMED_OUT", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
+      {"net::ERR_ADDRESS_UNREACHABLE", COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE},
+      {"net::ERR_ABORTED", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+      {"net::ERR_CERT_COMMON_NAME_INVALID", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT},
+      {"net::ERR_CERT_DATE_INVALID", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED},
+      {"net::ERR_CERT_REVOKED", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED},
+      {"net::ERR_EMPTY_RESPONSE", COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE},
+      {"net::ERR_INVALID_RESPONSE", COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE},
+      {"net::ERR_TOO_MANY_REDIRECTS", COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED},
+  };
+  if (const auto it = table.find(net_error); it != table.end()) return it->second;
+  if (net_error.starts_with("net::ERR_CERT_")) return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+  return COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR;
+}
+
+// Chromium's termination status of a renderer, as the runtime's reason.
+COREWEBVIEW2_PROCESS_FAILED_REASON failed_reason(const std::string& status) {
+  if (status == "crashed") return COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+  if (status == "killed") return COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED;
+  if (status == "oom") return COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY;
+  if (status == "launch failed") return COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED;
+  if (status == "abnormal") return COREWEBVIEW2_PROCESS_FAILED_REASON_ABNORMAL_EXIT;
+  return COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+}
+
 struct ViewState {
   ComPtr<WebView> view;
   std::string target, session, url;
+  // The main frame's document requests, and how the last one failed: the
+  // error page that follows is a failed navigation, not a completed one.
+  std::set<std::string> documents;
+  std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> failure;
+  bool error_page = false;
   std::map<long long, Context> contexts;  // of the main session
   std::set<std::string> frames;           // sessions of out-of-process frames
   std::vector<Script> scripts;
   std::optional<Json> metrics;
   std::string scheme;
+  COREWEBVIEW2_COLOR background{255, 255, 255, 255};
 };
 
 class CdpBackend final : public Backend, public std::enable_shared_from_this<CdpBackend> {
@@ -149,6 +192,9 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
     std::weak_ptr<CdpBackend> weak = weak_from_this();
     cdp_->on_event([weak](const std::string& method, const Json& params, const std::string& session) {
       if (auto self = weak.lock()) self->event(method, params, session);
+    });
+    cdp_->on_lost([weak] {
+      if (auto self = weak.lock()) self->browser_gone();
     });
     cdp_->send("Browser.getVersion", Json::object(), {}, [weak, done](const Json& result, const Json* error) {
       auto self = weak.lock();
@@ -214,6 +260,18 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
 
   void navigate_to_string(WebView& view, const std::wstring& html) override {
     go(view, "data:text/html;charset=utf-8;base64," + base64(utf8(html)));
+  }
+
+  void reload(WebView& view) override {
+    auto state = find(view);
+    if (state) cdp_->send("Page.reload", Json::object(), state->session);
+  }
+
+  void background_changed(WebView& view, COREWEBVIEW2_COLOR color) override {
+    auto state = find(view);
+    if (!state) return;
+    state->background = color;
+    send_background(*state);
   }
 
   void execute_script(WebView& view, const std::wstring& text,
@@ -298,8 +356,13 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
     view.queue().post([weak, state, url] {
       auto self = weak.lock();
       if (!self || !state->view->raise_navigation_starting(wide(url))) return;
+      // A failure that commits Chromium's error page completes with its
+      // load; one that commits nothing (a cancelled load) completes here.
       self->cdp_->send("Page.navigate", {{"url", url}}, state->session, [state](const Json& r, const Json* e) {
-        if (e || !r.value("errorText", "").empty()) state->view->raise_navigation_completed(false);
+        if (e)
+          state->view->raise_navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
+        else if (r.value("errorText", "") == "net::ERR_ABORTED")
+          state->view->raise_navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
       });
     });
   }
@@ -332,6 +395,8 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
                  session);
     }
     if (main) {
+      cdp_->send("Network.enable", Json::object(), session);
+      send_background(state);
       cdp_->send("Emulation.setFocusEmulationEnabled", {{"enabled", true}}, session);
       send_scheme(state, session);
       if (state.metrics) cdp_->send("Emulation.setDeviceMetricsOverride", *state.metrics, session);
@@ -340,6 +405,21 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
     cdp_->send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
                session);
     if (!main) cdp_->send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+  }
+
+  void send_background(ViewState& state) {
+    const auto& c = state.background;
+    cdp_->send("Emulation.setDefaultBackgroundColorOverride",
+               {{"color", {{"r", c.R}, {"g", c.G}, {"b", c.B}, {"a", c.A / 255.0}}}}, state.session);
+  }
+
+  // The relay ends the connection when the browser has gone: every web view
+  // of this environment hears of it, as the runtime's do.
+  void browser_gone() {
+    const auto views = views_;
+    for (const auto& [view, state] : views)
+      state->view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                        COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED, 0);
   }
 
   void send_scheme(ViewState& state, const std::string& session) {
@@ -362,6 +442,15 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
   }
 
   void event(const std::string& method, const Json& p, const std::string& session) {
+    if (method == "Target.targetCrashed") {
+      // Also a renderer killed from outside: its status is "killed".
+      const std::string id = p.value("targetId", "");
+      for (const auto& [view, state] : std::map(views_))
+        if (state->target == id)
+          state->view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                                            failed_reason(p.value("status", "")), p.value("errorCode", 0));
+      return;
+    }
     if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
       // The runtime's default for a new window with no handler: a pop-up of
       // its own, which this program never attaches to, so it has no scripts
@@ -404,10 +493,24 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
       state->contexts.clear();
     } else if (method == "Runtime.bindingCalled") {
       binding_called(*state, main, p);
+    } else if (method == "Network.requestWillBeSent" && main) {
+      if (p.value("type", "") == "Document" && p.value("frameId", "") == state->target)
+        state->documents.insert(p.value("requestId", ""));
+    } else if (method == "Network.loadingFailed" && main) {
+      if (state->documents.erase(p.value("requestId", "")))
+        state->failure = p.value("canceled", false) ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+                                                     : web_error_status(p.value("errorText", ""));
+    } else if (method == "Network.loadingFinished" && main) {
+      state->documents.erase(p.value("requestId", ""));
     } else if (method == "Page.frameNavigated" && main) {
       const Json& frame = p["frame"];
       if (frame.contains("parentId")) return;
-      state->url = frame.value("url", "") + frame.value("urlFragment", "");
+      // Chromium's error page stands at the address that failed, as the
+      // runtime's does.
+      state->error_page = frame.contains("unreachableUrl");
+      state->url = state->error_page ? frame.value("unreachableUrl", "")
+                                     : frame.value("url", "") + frame.value("urlFragment", "");
+      if (!state->error_page) state->failure.reset();
       state->view->raise_source_changed(wide(state->url), true);
       state->view->raise_content_loading();
     } else if (method == "Page.navigatedWithinDocument" && main) {
@@ -415,7 +518,11 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
       state->url = p.value("url", "");
       state->view->raise_source_changed(wide(state->url), false);
     } else if (method == "Page.loadEventFired" && main) {
-      state->view->raise_navigation_completed(true);
+      if (state->error_page)
+        state->view->raise_navigation_completed(
+            false, state->failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR));
+      else
+        state->view->raise_navigation_completed(true);
     } else if (method == "Fetch.requestPaused") {
       request_paused(*state, session, p);
     }

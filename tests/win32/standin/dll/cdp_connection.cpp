@@ -43,6 +43,19 @@ std::shared_ptr<CdpConnection> CdpConnection::open(unsigned short port, const Js
     return nullptr;
   }
   std::thread([c] { c->read_loop(); }).detach();
+  // The relay notices that its browser has gone only when it next reads
+  // from this side; a beat each second makes it end the connection then.
+  std::thread([weak = std::weak_ptr<CdpConnection>(c)] {
+    static const std::string beat =
+        std::string(R"({"id":0,"method":"Browser.getVersion","params":{}})") + std::string(1, '\0');
+    for (;;) {
+      Sleep(1000);
+      auto self = weak.lock();
+      if (!self || !self->alive_) return;
+      std::lock_guard lock(self->write_);
+      ::send(static_cast<SOCKET>(self->socket_), beat.data(), static_cast<int>(beat.size()), 0);
+    }
+  }).detach();
   return c;
 }
 

@@ -3,11 +3,13 @@
 // names say "Emulated" prove the stand-in's emulation, not Chromium.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <shlwapi.h>
 
 #include <memory>
 
 #include "host.hpp"
+#include "linux_processes.hpp"
 #include "text.hpp"
 
 namespace qovra::wv2 {
@@ -78,6 +80,9 @@ class StandIn : public ::testing::Test {
     return result;
   }
   static bool wait_messages(size_t n) { return pump_until([&] { return messages.size() >= n; }); }
+
+  // The suite's browser, found by its profile folder.
+  static long browser() { return test::browser_process("qovra-standin-" + std::to_string(GetCurrentProcessId()) + "/"); }
 
   static inline Host* host = nullptr;
   static inline bool opened = false;
@@ -335,6 +340,154 @@ TEST_F(StandIn, APopUpWithoutANewWindowHandlerHasNoBridge) {
   EXPECT_EQ(run(L"location.pathname"), L"\"/popup_link.html\"");
   settle();
   EXPECT_TRUE(messages.empty()) << utf8(messages.front().text);
+}
+
+// What the runtime tells of its renderer: ended by a crash or killed from
+// outside, the web view stays and shows the page again after Reload.
+TEST_F(StandIn, AnEndedRendererRaisesProcessFailedWithItsReasonAndReloadBringsThePageBack) {
+  const struct {
+    const char* signal;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+  } cases[] = {{"SEGV", COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED}, {"KILL", COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    ASSERT_TRUE(host->navigate(pages() + L"messages.html"));
+    std::vector<std::pair<COREWEBVIEW2_PROCESS_FAILED_KIND, COREWEBVIEW2_PROCESS_FAILED_REASON>> failures;
+    EventRegistrationToken t;
+    host->view()->add_ProcessFailed(
+        test::process_failed_handler([&](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+          on_ui_thread &= GetCurrentThreadId() == host->thread() && sender == host->view();
+          COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+          args->get_ProcessFailedKind(&kind);
+          ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
+          COREWEBVIEW2_PROCESS_FAILED_REASON reason{};
+          if (SUCCEEDED(args->QueryInterface(__uuidof(ICoreWebView2ProcessFailedEventArgs2),
+                                             reinterpret_cast<void**>(args2.put()))))
+            args2->get_Reason(&reason);
+          failures.emplace_back(kind, reason);
+          return S_OK;
+        }).get(),
+        &t);
+    const auto renderers = test::renderer_processes(browser());
+    ASSERT_FALSE(renderers.empty()) << "no renderer of the suite's browser";
+    for (long pid : renderers) test::linux_kill(pid, c.signal);
+    ASSERT_TRUE(pump_until([&] { return !failures.empty(); }));
+    settle();
+    host->view()->remove_ProcessFailed(t);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    EXPECT_EQ(failures[0].second, c.reason);
+
+    bool loaded = false;
+    host->view()->add_NavigationCompleted(test::completed_handler([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                                            BOOL ok = FALSE;
+                                            args->get_IsSuccess(&ok);
+                                            loaded = ok;
+                                            return S_OK;
+                                          }).get(),
+                                          &t);
+    ASSERT_EQ(host->view()->Reload(), S_OK);
+    ASSERT_TRUE(pump_until([&] { return loaded; }));
+    host->view()->remove_NavigationCompleted(t);
+    EXPECT_EQ(run(L"document.title"), L"\"Messages\"");
+  }
+}
+
+// A refused port, then Reload on Chromium's error page: each completes
+// unsuccessfully with the runtime's status, at the address that failed, and
+// never also as a success.
+TEST_F(StandIn, AFailedNavigationCompletesUnsuccessfullyWithItsWebErrorStatus) {
+  WSADATA winsock;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &winsock), 0);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof address;
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  closesocket(s);  // nothing listens there now: the port refuses
+  WSACleanup();
+  const std::wstring refused = L"http://127.0.0.1:" + std::to_wstring(ntohs(address.sin_port)) + L"/";
+
+  std::vector<std::pair<BOOL, COREWEBVIEW2_WEB_ERROR_STATUS>> completions;
+  EventRegistrationToken t;
+  host->view()->add_NavigationCompleted(test::completed_handler([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                                          BOOL ok = FALSE;
+                                          COREWEBVIEW2_WEB_ERROR_STATUS status{};
+                                          args->get_IsSuccess(&ok);
+                                          args->get_WebErrorStatus(&status);
+                                          completions.emplace_back(ok, status);
+                                          return S_OK;
+                                        }).get(),
+                                        &t);
+  const std::pair<BOOL, COREWEBVIEW2_WEB_ERROR_STATUS> failed{FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT};
+  ASSERT_EQ(host->view()->Navigate(refused.c_str()), S_OK);
+  ASSERT_TRUE(pump_until([&] { return !completions.empty(); }));
+  EXPECT_EQ(host->source(), refused);
+  ASSERT_EQ(host->view()->Reload(), S_OK);
+  ASSERT_TRUE(pump_until([&] { return completions.size() >= 2; }));
+  ASSERT_TRUE(host->navigate(pages() + L"messages.html"));
+  settle();
+  host->view()->remove_NavigationCompleted(t);
+  EXPECT_EQ(completions, (std::vector<std::pair<BOOL, COREWEBVIEW2_WEB_ERROR_STATUS>>{
+                             failed, failed, {TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN}}));
+}
+
+// Until the page draws, the runtime's windows show the controller's
+// default background, not black.
+TEST_F(StandIn, TheChildWindowsDrawTheDefaultBackgroundColour) {
+  ShowWindow(host->window(), SW_SHOW);
+  ASSERT_EQ(host->controller()->put_Bounds({0, 0, 600, 400}), S_OK);
+  ComPtr<ICoreWebView2Controller2> c2;
+  ASSERT_EQ(host->controller()->QueryInterface(__uuidof(ICoreWebView2Controller2), reinterpret_cast<void**>(c2.put())), S_OK);
+  HWND widget = FindWindowExW(host->window(), nullptr, L"Chrome_WidgetWin_0", nullptr);
+  HWND render = widget ? FindWindowExW(widget, nullptr, L"Chrome_RenderWidgetHostHWND", nullptr) : nullptr;
+  ASSERT_NE(render, nullptr);
+  for (const COREWEBVIEW2_COLOR colour : {COREWEBVIEW2_COLOR{255, 0x20, 0x40, 0x60}, COREWEBVIEW2_COLOR{255, 0xf4, 0xf6, 0xfb}}) {
+    ASSERT_EQ(c2->put_DefaultBackgroundColor(colour), S_OK);
+    RedrawWindow(host->window(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(render);
+    const COLORREF pixel = GetPixel(dc, 300, 200);
+    ReleaseDC(render, dc);
+    EXPECT_EQ(pixel, RGB(colour.R, colour.G, colour.B));
+  }
+  c2->put_DefaultBackgroundColor({255, 255, 255, 255});
+  ShowWindow(host->window(), SW_HIDE);
+}
+
+// A browser of its own: when it ends, its web view hears of it, and a new
+// environment on the same profile starts a browser again.
+TEST(StandInBrowser, AnEndedBrowserRaisesProcessFailedAndANewEnvironmentStartsAgain) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::string name = "qovra-standin-gone-" + std::to_string(GetCurrentProcessId());
+  const std::wstring folder = std::wstring(temp) + wide(name);
+  std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> failures;
+  {
+    Host first;
+    ASSERT_TRUE(first.open_view(test::options(L"en", L"").get(), folder.c_str()));
+    ASSERT_TRUE(first.navigate(pages() + L"messages.html"));
+    EventRegistrationToken t;
+    first.view()->add_ProcessFailed(test::process_failed_handler([&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                      COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                                      args->get_ProcessFailedKind(&kind);
+                                      failures.push_back(kind);
+                                      return S_OK;
+                                    }).get(),
+                                    &t);
+    const long browser = test::browser_process(name + "/");
+    ASSERT_NE(browser, 0) << "no browser of this profile";
+    ASSERT_TRUE(test::linux_kill(browser));
+    ASSERT_TRUE(pump_until([&] { return !failures.empty(); }));
+    settle();
+    first.controller()->Close();
+  }
+  EXPECT_EQ(failures, std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND>{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED});
+  Host again;
+  ASSERT_TRUE(again.open_view(test::options(L"en", L"").get(), folder.c_str()));
+  EXPECT_TRUE(again.navigate(pages() + L"messages.html"));
+  again.controller()->Close();
 }
 
 }  // namespace

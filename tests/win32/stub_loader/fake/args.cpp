@@ -261,7 +261,8 @@ class SourceChangedArgs final : public Object<ICoreWebView2SourceChangedEventArg
 
 class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  NavigationCompletedArgs(bool ok, UINT64 id) : ok_(ok), id_(id) {}
+  NavigationCompletedArgs(bool ok, UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status)
+      : ok_(ok), id_(id), status_(status) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) noexcept override {
     if (!out) return E_POINTER;
     *out = ok_;
@@ -269,7 +270,7 @@ class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompl
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) noexcept override {
     if (!out) return E_POINTER;
-    *out = ok_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+    *out = status_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) noexcept override {
@@ -281,6 +282,34 @@ class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompl
  private:
   bool ok_;
   UINT64 id_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs2> {
+ public:
+  ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code)
+      : kind_(kind), reason_(reason), exit_code_(exit_code) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = reason_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = exit_code_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* out) noexcept override { return co_string(L"", out); }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+  int exit_code_;
 };
 
 class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
@@ -386,8 +415,15 @@ ComPtr<ICoreWebView2SourceChangedEventArgs> make_source_changed_args(bool new_do
   return make<SourceChangedArgs>(new_document);
 }
 
-ComPtr<ICoreWebView2NavigationCompletedEventArgs> make_navigation_completed_args(bool success, UINT64 id) {
-  return make<NavigationCompletedArgs>(success, id);
+ComPtr<ICoreWebView2NavigationCompletedEventArgs> make_navigation_completed_args(bool success, UINT64 id,
+                                                                                COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  return make<NavigationCompletedArgs>(success, id, status);
+}
+
+ComPtr<ICoreWebView2ProcessFailedEventArgs2> make_process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                                                      COREWEBVIEW2_PROCESS_FAILED_REASON reason,
+                                                                      int exit_code) {
+  return make<ProcessFailedArgs>(kind, reason, exit_code);
 }
 
 ComPtr<ICoreWebView2NavigationStartingEventArgs> make_navigation_starting_args(std::wstring uri, UINT64 id) {

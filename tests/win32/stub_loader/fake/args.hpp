@@ -23,7 +23,11 @@ ComPtr<ICoreWebView2WebResourceResponse> response_of(ICoreWebView2WebResourceReq
 ComPtr<ICoreWebView2WebMessageReceivedEventArgs> make_message_args(std::wstring source, std::wstring json,
                                                                    bool is_string, std::wstring text);
 ComPtr<ICoreWebView2SourceChangedEventArgs> make_source_changed_args(bool new_document);
-ComPtr<ICoreWebView2NavigationCompletedEventArgs> make_navigation_completed_args(bool success, UINT64 id);
+ComPtr<ICoreWebView2NavigationCompletedEventArgs> make_navigation_completed_args(bool success, UINT64 id,
+                                                                                COREWEBVIEW2_WEB_ERROR_STATUS status);
+ComPtr<ICoreWebView2ProcessFailedEventArgs2> make_process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                                                      COREWEBVIEW2_PROCESS_FAILED_REASON reason,
+                                                                      int exit_code);
 ComPtr<ICoreWebView2NavigationStartingEventArgs> make_navigation_starting_args(std::wstring uri, UINT64 id);
 bool navigation_cancelled(ICoreWebView2NavigationStartingEventArgs* args);
 

@@ -46,6 +46,7 @@ void Controller::make_children() {
   wc.lpfnWndProc = child_proc;
   wc.hInstance = this_module();
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = nullptr;  // painted from the default background colour
   wc.lpszClassName = widget_class;
   RegisterClassExW(&wc);
   wc.lpszClassName = render_class;
@@ -78,6 +79,17 @@ LRESULT CALLBACK Controller::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     }
     if (self && hwnd == self->widget_ && msg == WM_SIZE && self->render_)
       MoveWindow(self->render_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+    // Until a page draws, the runtime shows the default background colour;
+    // a transparent one lets the parent's own painting through.
+    if (self && msg == WM_ERASEBKGND) {
+      if (self->background_.A == 0) return 1;
+      RECT area;
+      GetClientRect(hwnd, &area);
+      HBRUSH brush = CreateSolidBrush(RGB(self->background_.R, self->background_.G, self->background_.B));
+      FillRect(reinterpret_cast<HDC>(wp), &area, brush);
+      DeleteObject(brush);
+      return 1;
+    }
     if (msg == WM_NCDESTROY && self) {
       if (hwnd == self->widget_) self->widget_ = nullptr;
       if (hwnd == self->render_) self->render_ = nullptr;
@@ -228,6 +240,8 @@ HRESULT STDMETHODCALLTYPE Controller::put_DefaultBackgroundColor(COREWEBVIEW2_CO
   if (closed_) return closed_error;
   if (color.A != 0 && color.A != 255) return E_INVALIDARG;
   background_ = color;
+  backend_->background_changed(*view_.get(), color);
+  if (widget_) RedrawWindow(widget_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
   return S_OK;
 }
 

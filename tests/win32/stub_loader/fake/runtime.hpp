@@ -65,11 +65,14 @@ class Backend {
   virtual void remove_script(WebView& view, const std::wstring& id) = 0;
   virtual void navigate(WebView& view, const std::wstring& uri) = 0;
   virtual void navigate_to_string(WebView& view, const std::wstring& html) = 0;
+  virtual void reload(WebView& view) = 0;
   virtual void execute_script(WebView& view, const std::wstring& text,
                               std::function<void(HRESULT, std::wstring)> done) = 0;
   virtual void filters_changed(WebView& view) = 0;
   virtual void bounds_changed(WebView& view, RECT bounds, double scale) = 0;
   virtual void color_scheme_changed(WebView& view, COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) = 0;
+  // The controller's default background; alpha is 0 or 255.
+  virtual void background_changed(WebView&, COREWEBVIEW2_COLOR) {}
   virtual void focus_moved(WebView& view) = 0;
   virtual void closed(WebView& view) = 0;
   // A mouse message on the web view's child window, in its client pixels:

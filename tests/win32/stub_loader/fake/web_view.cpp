@@ -53,6 +53,11 @@ WebView::WebView(UiQueue& queue, std::shared_ptr<Backend> backend, Controller& c
   profile_ = ComPtr<ICoreWebView2Profile>(new Profile(*this));
 }
 
+bool WebView::admits(REFIID iid) const noexcept {
+  static const bool old = environment_flag(L"QOVRA_WV2_OLD_RUNTIME");
+  return !(old && iid == __uuidof(ICoreWebView2_22));
+}
+
 void WebView::set_color_scheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) {
   scheme_ = scheme;
   record_call("Profile.put_PreferredColorScheme", {{"value", scheme_name(scheme)}});
@@ -190,8 +195,14 @@ HRESULT STDMETHODCALLTYPE WebView::get_BrowserProcessId(UINT32* out) noexcept {
 }
 HRESULT STDMETHODCALLTYPE WebView::get_DocumentTitle(LPWSTR* out) noexcept { return co_string(L"", out); }
 HRESULT STDMETHODCALLTYPE WebView::Reload() noexcept {
-  record_call("Reload");
-  return closed_ ? closed_error : S_OK;
+  try {
+    record_call("Reload");
+    if (closed_) return closed_error;
+    backend_->reload(*this);
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
 }
 HRESULT STDMETHODCALLTYPE WebView::Stop() noexcept {
   record_call("Stop");
@@ -239,11 +250,22 @@ void WebView::raise_content_loading() {
   for (const auto& h : ContentLoading_.snapshot()) h->Invoke(this, nullptr);
 }
 
-void WebView::raise_navigation_completed(bool success) {
+void WebView::raise_navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
   if (closed_) return;
-  record_event("NavigationCompleted", {{"success", success}});
-  const auto args = make_navigation_completed_args(success, navigation_ids_);
+  record_event("NavigationCompleted", {{"success", success}, {"webErrorStatus", static_cast<int>(status)}});
+  const auto args = make_navigation_completed_args(success, navigation_ids_, status);
   for (const auto& h : NavigationCompleted_.snapshot()) h->Invoke(this, args.get());
+}
+
+void WebView::raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason,
+                                   int exit_code) {
+  if (closed_) return;
+  record_event("ProcessFailed", {{"kind", static_cast<int>(kind)},
+                                 {"reason", static_cast<int>(reason)},
+                                 {"exitCode", exit_code},
+                                 {"handlers", ProcessFailed_.size()}});
+  const auto args = make_process_failed_args(kind, reason, exit_code);
+  for (const auto& h : ProcessFailed_.snapshot()) h->Invoke(this, args.get());
 }
 
 std::optional<ResourceResponse> WebView::raise_resource_request(const ResourceRequest& request, bool* matched) {

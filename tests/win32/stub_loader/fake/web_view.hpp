@@ -75,7 +75,12 @@ class WebView final : public Object<ICoreWebView2_22> {
   bool raise_navigation_starting(const std::wstring& uri);  // false when a handler cancelled it
   void raise_source_changed(const std::wstring& uri, bool new_document);
   void raise_content_loading();
-  void raise_navigation_completed(bool success);
+  // A failure names the runtime's reason; success is UNKNOWN, as the
+  // runtime reports it.
+  void raise_navigation_completed(bool success,
+                                  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+  void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason,
+                            int exit_code);
   // Runs the handlers for a request that matches a filter and logs the
   // outcome; nullopt when none matched or no handler set a response.
   std::optional<ResourceResponse> raise_resource_request(const ResourceRequest& request, bool* matched);
@@ -91,6 +96,11 @@ class WebView final : public Object<ICoreWebView2_22> {
   bool closed() const noexcept { return closed_; }
   void close();  // from the controller: drops every handler
   UiQueue& queue() noexcept { return queue_; }
+
+ protected:
+  // QOVRA_WV2_OLD_RUNTIME=1: a runtime older than the filter by request
+  // source (ICoreWebView2_22).
+  bool admits(REFIID iid) const noexcept override;
 
  private:
   std::optional<ResourceResponse> run_resource_handlers(const ResourceRequest& request, bool* matched);

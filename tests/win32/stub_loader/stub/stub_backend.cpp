@@ -2,6 +2,8 @@
 // evaluate to null, and everything the page would do comes from a test's
 // WM_COPYDATA commands.
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,11 +36,17 @@ class StubBackend final : public Backend, public std::enable_shared_from_this<St
     done(S_OK);
   }
   void add_script(WebView&, const std::wstring&, const std::wstring&, std::function<void(HRESULT)> done) override {
-    done(S_OK);
+    // Held, a test can act while the program waits for its scripts.
+    static const bool hold = environment_flag(L"QOVRA_WV2_STUB_HOLD_SCRIPTS");
+    if (hold)
+      held_.push_back(std::move(done));
+    else
+      done(S_OK);
   }
   void remove_script(WebView&, const std::wstring&) override {}
   void navigate(WebView& view, const std::wstring& uri) override { load(view, uri); }
   void navigate_to_string(WebView& view, const std::wstring&) override { load(view, L"about:blank"); }
+  void reload(WebView& view) override { load(view, view.source()); }
   void execute_script(WebView&, const std::wstring&, std::function<void(HRESULT, std::wstring)> done) override {
     done(S_OK, L"null");
   }
@@ -51,11 +59,12 @@ class StubBackend final : public Backend, public std::enable_shared_from_this<St
  private:
   void load(WebView& view, const std::wstring& uri) {
     ComPtr<WebView> keep(&view);
-    queue_.post([keep, uri] {
+    const auto failure = failure_;
+    queue_.post([keep, uri, failure] {
       if (!keep->raise_navigation_starting(uri)) return;
       keep->raise_source_changed(uri, true);
       keep->raise_content_loading();
-      keep->raise_navigation_completed(true);
+      keep->raise_navigation_completed(!failure, failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN));
     });
   }
 
@@ -103,6 +112,19 @@ class StubBackend final : public Backend, public std::enable_shared_from_this<St
       }
     } else if (cmd == "request") {
       request(*view, c);
+    } else if (cmd == "release-scripts") {
+      for (auto& done : std::exchange(held_, {})) done(S_OK);
+    } else if (cmd == "fail-navigations") {
+      // Every load from now on fails with this status; without one, loads succeed again.
+      if (c.contains("status"))
+        failure_ = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(c["status"].get<int>());
+      else
+        failure_.reset();
+      record_event("command-done", {{"cmd", cmd}});
+    } else if (cmd == "process-failed") {
+      view->raise_process_failed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(c.value("kind", 0)),
+                                 static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(c.value("reason", 0)),
+                                 c.value("exitCode", 0));
     } else {
       record_event("command-unknown", {{"cmd", cmd}});
     }
@@ -133,6 +155,8 @@ class StubBackend final : public Backend, public std::enable_shared_from_this<St
 
   UiQueue& queue_;
   std::vector<WebView*> views_;
+  std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> failure_;
+  std::vector<std::function<void(HRESULT)>> held_;
 };
 
 }  // namespace

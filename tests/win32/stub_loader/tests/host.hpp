@@ -64,6 +64,12 @@ inline auto resource_handler(std::function<HRESULT(ICoreWebView2*, ICoreWebView2
 inline auto source_handler(std::function<HRESULT(ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*)> f) {
   return fn<ICoreWebView2SourceChangedEventHandler, ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*>(f);
 }
+inline auto process_failed_handler(std::function<HRESULT(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)> f) {
+  return fn<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>(f);
+}
+inline auto completed_handler(std::function<HRESULT(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)> f) {
+  return fn<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(f);
+}
 
 class Options final : public Object<ICoreWebView2EnvironmentOptions> {
  public:

@@ -37,7 +37,8 @@ std::filesystem::path here() {
 // the next.
 class Program {
  public:
-  explicit Program(const std::string& name) {
+  // `ready`: waits until creation is done.
+  explicit Program(const std::string& name, bool ready = true) {
     folder_ = std::filesystem::temp_directory_path() / ("qovra-e2e-" + std::to_string(GetCurrentProcessId())) / name;
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
@@ -63,7 +64,7 @@ class Program {
                                &process_))
         << GetLastError();
     // Ready: the last registration of creation is made.
-    EXPECT_TRUE(wait_for("\"call\":\"add_LostFocus\""));
+    if (ready) EXPECT_TRUE(wait_for("\"call\":\"add_LostFocus\""));
     runtime_ = client::find_runtime_window(kBound);
     EXPECT_NE(runtime_, nullptr);
   }
@@ -188,13 +189,15 @@ TEST(Program, AsksTheRuntimeForEverythingInTheOrderItNeedsIt) {
   std::vector<std::string> scripts;
   for (const Json& line : lines)
     if (line.value("call", "") == "AddScriptToExecuteOnDocumentCreated") scripts.push_back(line["script"]);
-  ASSERT_EQ(scripts.size(), 4u);
+  ASSERT_EQ(scripts.size(), 5u);
   const std::string guard = top_document_only("");
   for (const std::string& script : scripts) EXPECT_EQ(script.substr(0, guard.size()), guard);
   EXPECT_EQ(scripts[0].substr(guard.size()), std::string(resources::js_win32_channel));
   EXPECT_EQ(resources::js_win32_channel.size(), 365u);
-  EXPECT_NE(scripts[1].find("__HOST_POST_MESSAGE__"), std::string::npos);
-  EXPECT_NE(scripts[2].find("__HOST_METADATA__"), std::string::npos);
+  // The limit on one text, made for the program's limit.
+  EXPECT_NE(scripts[1].find("(16777216));"), std::string::npos);
+  EXPECT_NE(scripts[2].find("__HOST_POST_MESSAGE__"), std::string::npos);
+  EXPECT_NE(scripts[3].find("__HOST_METADATA__"), std::string::npos);
 
   const auto filter = std::find_if(lines.begin(), lines.end(), [](const Json& l) {
     return l.value("call", "") == "AddWebResourceRequestedFilterWithRequestSourceKinds";
@@ -221,8 +224,8 @@ TEST(Program, AsksTheRuntimeForEverythingInTheOrderItNeedsIt) {
   EXPECT_LT(at("Navigate"), at("put_IsVisible"));
   EXPECT_LT(at("put_IsVisible"), at("MoveFocus"));
   EXPECT_LT(at("MoveFocus"), at("add_GotFocus"));
-  // The runtime's own behaviour for new windows, navigations, downloads.
-  for (const char* absent : {"add_NewWindowRequested", "add_NavigationStarting", "add_DownloadStarting"})
+  // The runtime's own behaviour for new windows and downloads.
+  for (const char* absent : {"add_NewWindowRequested", "add_DownloadStarting"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), absent), 0) << absent;
 }
 
@@ -325,6 +328,88 @@ TEST(Program, ThePagesCloseRequestEndsTheProgramWithZero) {
   }
   EXPECT_EQ(added, removed);
   EXPECT_EQ(lines.back()["call"], "Close");
+}
+
+TEST(Program, AnOldRuntimesFilterIsUsedAndItsLimitIsLogged) {
+  SetEnvironmentVariableW(L"QOVRA_WV2_OLD_RUNTIME", L"1");
+  Program program("old-runtime");
+  SetEnvironmentVariableW(L"QOVRA_WV2_OLD_RUNTIME", nullptr);
+  ASSERT_TRUE(program.wait_for("\"call\":\"AddWebResourceRequestedFilter\""));
+  EXPECT_NE(program.standard_error().find("QovraChat: this WebView2 runtime has no filter by request source; frames "
+                                          "of other sites reach the local origin over the network\n"),
+            std::string::npos)
+      << program.standard_error();
+}
+
+// On Windows the runtime's windows belong to its browser process, where our
+// drop target cannot replace its own: a window of this test's process under
+// the program's stands for one. The runtime's external drop goes off then.
+TEST(Program, WhereTheRuntimesWindowsKeepTheirDropTargetItsExternalDropGoesOff) {
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_HOLD_SCRIPTS", L"1");
+  Program program("foreign-drop", false);
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_HOLD_SCRIPTS", nullptr);
+  ASSERT_TRUE(program.wait_for("\"call\":\"AddScriptToExecuteOnDocumentCreated\""));
+  HWND window = FindWindowW(L"Window Class", L"QovraChat");
+  ASSERT_NE(window, nullptr);
+  HWND foreign = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(foreign, nullptr);
+  SetWindowLongPtrW(foreign, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  ASSERT_NE(SetParent(foreign, window), nullptr);
+  ASSERT_TRUE(program.send({{"cmd", "release-scripts"}}, "\"call\":\"add_LostFocus\""));
+  const auto lines = program.lines();
+  const auto drop = std::find_if(lines.begin(), lines.end(),
+                                 [](const Json& l) { return l.value("call", "") == "put_AllowExternalDrop"; });
+  ASSERT_NE(drop, lines.end());
+  EXPECT_EQ((*drop)["value"], false);
+  EXPECT_NE(program.standard_error().find("QovraChat: file drops: the web view's windows keep their own; its external "
+                                          "drop is off\n"),
+            std::string::npos)
+      << program.standard_error();
+  DestroyWindow(foreign);
+}
+
+// The last bounds the program gave the web view.
+std::optional<RECT> last_bounds(const std::vector<Json>& lines) {
+  std::optional<RECT> out;
+  for (const Json& line : lines)
+    if (line.value("call", "") == "put_Bounds")
+      out = RECT{line["left"].get<LONG>(), line["top"].get<LONG>(), line["right"].get<LONG>(), line["bottom"].get<LONG>()};
+  return out;
+}
+
+TEST(Program, AResizeWhileTheWebViewStartsReachesTheWebView) {
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_HOLD_SCRIPTS", L"1");
+  Program program("resize", false);
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_HOLD_SCRIPTS", nullptr);
+  ASSERT_TRUE(program.wait_for("\"call\":\"AddScriptToExecuteOnDocumentCreated\""));
+  HWND window = FindWindowW(L"Window Class", L"QovraChat");
+  ASSERT_NE(window, nullptr);
+  // While the program waits for its scripts.
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+  RECT client{};
+  GetClientRect(window, &client);
+  ASSERT_TRUE(program.send({{"cmd", "release-scripts"}}, "\"call\":\"add_LostFocus\""));
+  const auto bounds = last_bounds(program.lines());
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(bounds->right, client.right);
+  EXPECT_EQ(bounds->bottom, client.bottom);
+  EXPECT_LT(client.right, 1280);
+}
+
+TEST(Program, AMinimizedWindowHidesItsWebViewUntilItIsRestored) {
+  Program program("minimize");
+  HWND window = FindWindowW(L"Window Class", L"QovraChat");
+  ASSERT_NE(window, nullptr);
+  const std::size_t from = program.line_count();
+  ShowWindow(window, SW_MINIMIZE);
+  auto hidden = program.wait_for("\"call\":\"put_IsVisible\"", from);
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ((*hidden)["value"], false);
+  const std::size_t restored_from = program.line_count();
+  ShowWindow(window, SW_RESTORE);
+  auto shown = program.wait_for("\"call\":\"put_IsVisible\"", restored_from);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ((*shown)["value"], true);
 }
 
 }  // namespace
