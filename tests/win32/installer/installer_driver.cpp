@@ -87,14 +87,28 @@ std::vector<HWND> top_level_dialogs() {
   return found;
 }
 
-// A message box keeps its text in the static control 0xFFFF; the wizard
-// holds its page, a dialog of its own.
-bool is_box(HWND window) { return GetDlgItem(window, 0xFFFF) != nullptr; }
+// A message box keeps its text in the static control 0xFFFF, a task dialog
+// (the program's own boxes) in several static controls; the wizard holds
+// its page, a dialog of its own.
 HWND page_of(HWND wizard) { return FindWindowExW(wizard, nullptr, L"#32770", nullptr); }
+bool is_box(HWND window) {
+  return GetDlgItem(window, 0xFFFF) != nullptr ||
+         (page_of(window) == nullptr && FindWindowExW(window, nullptr, L"Static", nullptr) != nullptr);
+}
+std::wstring box_text(HWND box) {
+  if (HWND text = GetDlgItem(box, 0xFFFF)) return text_of(text);
+  std::wstring all;
+  for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child != nullptr;
+       child = FindWindowExW(box, child, L"Static", nullptr)) {
+    const std::wstring text = text_of(child);
+    if (!text.empty()) all += (all.empty() ? L"" : L" ") + text;
+  }
+  return all;
+}
 
 HWND find_box(const std::wstring& text = L"") {
   for (HWND window : top_level_dialogs())
-    if (is_box(window) && text_of(GetDlgItem(window, 0xFFFF)).find(text) != std::wstring::npos) return window;
+    if (is_box(window) && box_text(window).find(text) != std::wstring::npos) return window;
   return nullptr;
 }
 
@@ -315,7 +329,7 @@ bool run_step(const std::wstring& step) {
     const std::wstring with = colon == std::wstring::npos ? L"" : arg.substr(colon + 1);
     HWND box = nullptr;
     if (!wait_for([&] { return (box = find_box(with)) != nullptr; })) return false;
-    std::printf("box: %s\n", utf8(text_of(GetDlgItem(box, 0xFFFF))).c_str());
+    std::printf("box: %s\n", utf8(box_text(box)).c_str());
     std::fflush(stdout);
     HWND button = GetDlgItem(box, std::wcstol(arg.c_str(), nullptr, 10));
     if (button == nullptr) return false;

@@ -46,10 +46,11 @@ run bounded wineserver -w
   fail "the runtime page's button opened '$(cat "$opened" 2>/dev/null)', expected '$QOVRA_RUNTIME_DOWNLOAD_URL'"
 
 # With the runtime there, no runtime page, and Finish starts the program,
-# which here shows its own box: the runtime is only the registry's.
+# which here shows its own box, closed with its Close button (IDCLOSE): the
+# runtime is only the registry's.
 fake_runtime
 run driver start "$QOVRA_SETUP" -- next next "expect=Completed" next "state=Run QovraChat=checked" next \
-  "box=1:WebView2" >"$work/out"
+  "box=8:WebView2" >"$work/out"
 [ "$status" -eq 3 ] || fail "the second install through the pages ended with $status: $(cat "$work/out")"
 grep -q "^box: " "$work/out" || fail "Finish did not start the program"
 settle
