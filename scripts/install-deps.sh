@@ -24,6 +24,9 @@ packages=(
   libboost1.81-dev libboost-url1.81-dev
   # The translations' catalogues are made with gettext.
   gettext
+  # The README's install commands use sudo, which a machine set up as root
+  # may lack.
+  sudo
 )
 [ "$set_name" = all ] && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -24,15 +24,21 @@ give_up() {
 
 scripts/install-deps.sh || give_up "installing the build's packages failed"
 deps=$(scripts/windows-deps.sh) || give_up "making the Windows build's libraries and SDK failed"
-build=$(realpath -m "${QOVRA_WINDOWS_BUILD_DIR:-build/windows}")
+# A folder of its own: the README's build/windows stays the build a user ships.
+build=$(realpath -m "${QOVRA_WINDOWS_BUILD_DIR:-build/windows-test}")
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-# Never the user's own ~/.wine: the build runs the test programs to list
-# their tests, so it gets a prefix of its own, made before anything runs in
-# it in parallel. Mono and Gecko are never installed into it.
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$build"
+# Never the user's own ~/.wine nor their home: Wine links the prefix's user
+# folders to $HOME and its menu builder writes launchers and icons below it,
+# so the leg runs with a home of its own, and the menu builder never runs.
+# The build runs the test programs to list their tests, so it gets a prefix
+# of its own, made before anything runs in it in parallel. Mono and Gecko
+# are never installed into it.
+export HOME=$build/home XDG_CONFIG_HOME=$build/home/.config XDG_DATA_HOME=$build/home/.local/share \
+  XDG_CACHE_HOME=$build/home/.cache
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$build" "$HOME"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 120 wineboot -i >/dev/null 2>&1 || give_up "making the build's Wine prefix failed"
 fi

@@ -12,8 +12,18 @@ build=${QOVRA_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQOVRA_APP_URL="${QOVRA_TEST_APP_URL:-http://127.0.0.1:18765/}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# No test may write below the user's home: the tests run with an empty home
+# of their own, which must still be empty when they end.
+home=$(realpath -m "$build/home")
+rm -rf "$home" && mkdir -p "$home"
 linux=0
-scripts/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || linux=$?
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
+  scripts/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || linux=$?
+if [ -n "$(find "$home" -mindepth 1 -print -quit)" ]; then
+  echo "test.sh: the tests wrote below their home ($home):" >&2
+  find "$home" -mindepth 1 | head -n 20 >&2
+  linux=1
+fi
 windows=0
 if [ "${QOVRA_SKIP_WINDOWS:-0}" != 1 ]; then scripts/test-windows.sh || windows=$?; fi
 [ "$linux" -eq 0 ] && [ "$windows" -eq 0 ]

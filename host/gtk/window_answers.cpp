@@ -1,8 +1,8 @@
 // The twenty window queries, answered from the live GTK window.
 
-#include "host/gtk/gtk_window_host.hpp"
+#include "host/gtk/window_host.hpp"
 #include "host/gtk/monitors.hpp"
-#include "host/gtk/window_frame.hpp"
+#include "host/gtk/placement.hpp"
 
 namespace qovra::gtk {
 

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "host/win32/web_view_host.hpp"
+#include "host/win32/web_view.hpp"
 
 namespace qovra::win32 {
 

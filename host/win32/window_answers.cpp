@@ -3,7 +3,7 @@
 #include "host/win32/dpi.hpp"
 #include "host/win32/monitors.hpp"
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/win32_window_host.hpp"
+#include "host/win32/window_host.hpp"
 
 namespace qovra::win32 {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gtk/glib_ui_dispatcher.hpp"
+#include "host/gtk/ui_dispatcher.hpp"
 
 namespace qovra::gtk {
 namespace {

@@ -1,7 +1,7 @@
 // Opening addresses with the desktop: a named program from PATH, started
 // without a shell, and the operating system's errors.
 
-#include "host/gtk/gio_shell_opener.hpp"
+#include "host/gtk/shell_opener.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The UI thread's queue on a real GLib main loop.
 
-#include "host/gtk/glib_ui_dispatcher.hpp"
+#include "host/gtk/ui_dispatcher.hpp"
 
 #include <gtest/gtest.h>
 

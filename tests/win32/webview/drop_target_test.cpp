@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/win32/webview/drop_target.hpp"
+#include "host/win32/file_drop.hpp"
 
 namespace qovra::win32::webview {
 namespace {

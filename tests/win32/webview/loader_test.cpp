@@ -6,12 +6,12 @@
 
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/web_view_host.hpp"
-#include "host/win32/webview/environment.hpp"
-#include "host/win32/webview/environment_options.hpp"
-#include "host/win32/webview/loader.hpp"
-#include "host/win32/webview/missing_runtime.hpp"
-#include "host/win32/webview/nested_wait.hpp"
+#include "host/win32/web_view.hpp"
+#include "host/win32/profile.hpp"
+#include "host/win32/profile_options.hpp"
+#include "host/win32/loader.hpp"
+#include "host/win32/missing_runtime.hpp"
+#include "host/win32/nested_wait.hpp"
 
 namespace qovra::win32::webview {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/win32/com/co_task.hpp"
-#include "host/win32/webview/environment_options.hpp"
+#include "host/win32/profile_options.hpp"
 
 namespace qovra::win32::webview {
 namespace {

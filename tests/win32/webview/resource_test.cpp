@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/win32/com/co_task.hpp"
-#include "host/win32/webview/resource_requests.hpp"
+#include "host/win32/local_protocol.hpp"
 
 namespace qovra::win32::webview {
 namespace {

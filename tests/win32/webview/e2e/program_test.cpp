@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/webview/environment_options.hpp"
+#include "host/win32/profile_options.hpp"
 #include "resources/js_win32_channel.hpp"
 #include "resources/js_win32_top_document_only.hpp"
 #include "send/stub_client.hpp"

@@ -12,7 +12,7 @@
 #include "host/script_batch.hpp"
 #include "host/win32/message_observer.hpp"
 #include "host/win32/unique_hwnd.hpp"
-#include "host/win32/web_view_host.hpp"
+#include "host/win32/web_view.hpp"
 #include "host/win32/window_icon.hpp"
 #include "host/window_reporter.hpp"
 

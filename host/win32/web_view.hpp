@@ -4,7 +4,7 @@
 // focus and file drops. Created, used and destroyed on the UI thread, which
 // must be a single-threaded COM apartment with a message loop.
 //
-// The window side (win32_window_host.*) owns the HWND and one WebViewHost;
+// The window side (window_host.*) owns the HWND and one WebViewHost;
 // it forwards size, move, focus and theme to it and hears back through
 // WebViewEvents.
 

@@ -1,4 +1,4 @@
-#include "host/gtk/uri_scheme.hpp"
+#include "host/gtk/local_protocol.hpp"
 
 #include <libsoup/soup.h>
 

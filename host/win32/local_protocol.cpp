@@ -1,4 +1,4 @@
-#include "host/win32/webview/resource_requests.hpp"
+#include "host/win32/local_protocol.hpp"
 
 #include <shlwapi.h>
 

@@ -1,4 +1,4 @@
-#include "host/gtk/theme_watch.hpp"
+#include "host/gtk/theme.hpp"
 
 #include <string_view>
 

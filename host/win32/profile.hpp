@@ -8,7 +8,7 @@
 #include "base/error.hpp"
 #include "host/win32/com/com_ptr.hpp"
 #include "host/win32/sdk/webview2.hpp"
-#include "host/win32/webview/loader.hpp"
+#include "host/win32/loader.hpp"
 
 namespace qovra::win32::webview {
 

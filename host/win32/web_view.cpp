@@ -1,7 +1,7 @@
 // The WebView2 web view of one window: creation in the order the window
 // needs it, then the runtime's events turned into WebViewEvents.
 
-#include "host/win32/web_view_host.hpp"
+#include "host/win32/web_view.hpp"
 
 #include <memory>
 #include <vector>
@@ -13,15 +13,15 @@
 #include "host/win32/com/hresult.hpp"
 #include "host/win32/com/registrations.hpp"
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/webview/drop_target.hpp"
-#include "host/win32/webview/environment.hpp"
-#include "host/win32/webview/environment_options.hpp"
-#include "host/win32/webview/loader.hpp"
-#include "host/win32/webview/missing_runtime.hpp"
-#include "host/win32/webview/nested_wait.hpp"
-#include "host/win32/webview/page_messages.hpp"
-#include "host/win32/webview/resource_requests.hpp"
-#include "host/win32/webview/settings.hpp"
+#include "host/win32/file_drop.hpp"
+#include "host/win32/profile.hpp"
+#include "host/win32/profile_options.hpp"
+#include "host/win32/loader.hpp"
+#include "host/win32/missing_runtime.hpp"
+#include "host/win32/nested_wait.hpp"
+#include "host/win32/page_messages.hpp"
+#include "host/win32/local_protocol.hpp"
+#include "host/win32/web_view_settings.hpp"
 #include "resources/js_win32_channel.hpp"
 #include "resources/js_win32_top_document_only.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/gtk/window_frame.hpp"
+#include "host/gtk/placement.hpp"
 
 #include <gdk/gdkwayland.h>
 

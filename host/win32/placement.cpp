@@ -1,4 +1,4 @@
-#include "host/win32/window_placement.hpp"
+#include "host/win32/placement.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "host/win32/webview/page_messages.hpp"
+#include "host/win32/page_messages.hpp"
 
 #include "host/win32/com/co_task.hpp"
 #include "host/win32/com/utf16.hpp"

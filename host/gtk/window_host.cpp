@@ -1,4 +1,4 @@
-#include "host/gtk/gtk_window_host.hpp"
+#include "host/gtk/window_host.hpp"
 
 #include <cmath>
 #include <memory>
@@ -15,7 +15,7 @@
 #include "host/gtk/preferred_languages.hpp"
 #include "host/gtk/sandbox_problem_view.hpp"
 #include "host/gtk/spelling.hpp"
-#include "host/gtk/uri_scheme.hpp"
+#include "host/gtk/local_protocol.hpp"
 #include "host/page_text.hpp"
 #include "resources/js_gtk_channel.hpp"
 #include "resources/js_gtk_forwarder.hpp"

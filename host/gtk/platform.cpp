@@ -3,12 +3,12 @@
 #include <gtk/gtk.h>
 
 #include "host/gtk/accessible.hpp"
-#include "host/gtk/gio_shell_opener.hpp"
-#include "host/gtk/glib_ui_dispatcher.hpp"
-#include "host/gtk/gtk_window_host.hpp"
+#include "host/gtk/shell_opener.hpp"
+#include "host/gtk/ui_dispatcher.hpp"
+#include "host/gtk/window_host.hpp"
 #include "host/platform.hpp"
 #include "host/gtk/sandbox.hpp"
-#include "host/gtk/theme_watch.hpp"
+#include "host/gtk/theme.hpp"
 #include "host/gtk/translations.hpp"
 
 namespace qovra {

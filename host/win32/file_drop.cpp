@@ -1,4 +1,4 @@
-#include "host/win32/webview/drop_target.hpp"
+#include "host/win32/file_drop.hpp"
 
 #include <shellapi.h>
 

@@ -1,4 +1,4 @@
-#include "host/win32/webview/settings.hpp"
+#include "host/win32/web_view_settings.hpp"
 
 #include "host/win32/com/com_ptr.hpp"
 #include "host/win32/com/hresult.hpp"

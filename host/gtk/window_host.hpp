@@ -8,15 +8,15 @@
 #include <memory>
 #include <optional>
 
-#include "host/gtk/drop_target.hpp"
+#include "host/gtk/file_drop.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/page_recovery.hpp"
 #include "host/platform.hpp"
 #include "host/gtk/sandbox.hpp"
 #include "host/gtk/spelling.hpp"
 #include "host/script_batch.hpp"
-#include "host/gtk/theme_watch.hpp"
-#include "host/gtk/window_frame.hpp"
+#include "host/gtk/theme.hpp"
+#include "host/gtk/placement.hpp"
 #include "host/permission_store.hpp"
 #include "host/window_reporter.hpp"
 

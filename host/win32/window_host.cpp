@@ -1,12 +1,12 @@
-#include "host/win32/win32_window_host.hpp"
+#include "host/win32/window_host.hpp"
 
 #include "host/win32/border_resize.hpp"
 #include "host/win32/dpi.hpp"
-#include "host/win32/frame_theme.hpp"
+#include "host/win32/theme.hpp"
 #include "host/win32/system_error.hpp"
 #include "host/win32/com/utf16.hpp"
 #include "host/win32/window_class.hpp"
-#include "host/win32/window_placement.hpp"
+#include "host/win32/placement.hpp"
 
 namespace qovra::win32 {
 

@@ -1,4 +1,4 @@
-#include "host/gtk/drop_target.hpp"
+#include "host/gtk/file_drop.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "host/win32/webview/missing_runtime.hpp"
+#include "host/win32/missing_runtime.hpp"
 
 namespace qovra::win32::webview {
 

@@ -12,7 +12,7 @@
 #include "host/win32/shell_opener.hpp"
 #include "host/win32/system_error.hpp"
 #include "host/win32/ui_dispatcher.hpp"
-#include "host/win32/win32_window_host.hpp"
+#include "host/win32/window_host.hpp"
 #include "host/win32/window_class.hpp"
 
 namespace qovra {

@@ -1,4 +1,4 @@
-#include "host/win32/webview/environment_options.hpp"
+#include "host/win32/profile_options.hpp"
 
 #include "host/win32/com/co_task.hpp"
 #include "host/win32/com/object.hpp"

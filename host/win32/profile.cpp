@@ -1,10 +1,10 @@
-#include "host/win32/webview/environment.hpp"
+#include "host/win32/profile.hpp"
 
 #include <memory>
 
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/hresult.hpp"
-#include "host/win32/webview/nested_wait.hpp"
+#include "host/win32/nested_wait.hpp"
 
 namespace qovra::win32::webview {
 

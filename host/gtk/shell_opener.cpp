@@ -1,4 +1,4 @@
-#include "host/gtk/gio_shell_opener.hpp"
+#include "host/gtk/shell_opener.hpp"
 
 #include <gio/gio.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "host/win32/frame_theme.hpp"
+#include "host/win32/theme.hpp"
 
 #include <dwmapi.h>
 

@@ -1,4 +1,4 @@
-#include "host/win32/webview/loader.hpp"
+#include "host/win32/loader.hpp"
 
 #include <vector>
 

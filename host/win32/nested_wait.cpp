@@ -1,4 +1,4 @@
-#include "host/win32/webview/nested_wait.hpp"
+#include "host/win32/nested_wait.hpp"
 
 #include <windows.h>
 

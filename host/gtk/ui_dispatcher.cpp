@@ -1,4 +1,4 @@
-#include "host/gtk/glib_ui_dispatcher.hpp"
+#include "host/gtk/ui_dispatcher.hpp"
 
 #include "host/script_batch.hpp"
 
