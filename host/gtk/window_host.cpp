@@ -114,6 +114,13 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.scheme.c_str());
     register_uri_scheme(context_.get(), scheme);
   }
+  // Starts the network process and resolves the service's host while the
+  // view and the window are built.
+  if (GUri* start = g_uri_parse(description.start_url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    if (const char* host = g_uri_get_host(start); host != nullptr && *host != '\0')
+      webkit_web_context_prefetch_dns(context_.get(), host);
+    g_uri_unref(start);
+  }
 
   content_.reset(webkit_user_content_manager_new());
   // The forwarder first, so that it listens before any page script posts.
@@ -178,13 +185,17 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
     if (reporter->alive && reporter->callbacks.on_page_gone) reporter->callbacks.on_page_gone();
   });
 
+  // The load starts the web process and its sandbox while GTK maps the
+  // window; a page held back for the sandbox's problem waits for the window.
+  const bool load_first = !sandbox_.problem();
+  if (load_first) start_page();
   gtk_widget_show_all(window_.get());
   // What later notices are compared with: the window may be shown where it
   // was placed without any configure notice for it.
   WindowFrame shown = frame();
   last_size_ = shown.inner_size;
   last_position_ = shown.outer_position;
-  start_page();
+  if (!load_first) start_page();
   // Focus on creation: the window is always created focused.
   gtk_window_present(GTK_WINDOW(window_.get()));
   return {};
