@@ -1,7 +1,7 @@
-# The product's facts that packaging shows (name, version, publisher,
-# identifier) are read from the compiled-in configuration, so the program
-# and its package can never disagree. Sets QOVRA_PRODUCT, QOVRA_VERSION,
-# QOVRA_PUBLISHER (the configured authors) and QOVRA_IDENTIFIER.
+# The product's facts that packaging shows (name, version, identifier) are
+# read from the compiled-in configuration, so the program and its package
+# can never disagree. Sets QOVRA_PRODUCT, QOVRA_VERSION and QOVRA_IDENTIFIER,
+# and the maker's name and the runtime's download address below.
 
 set(config_source "${PROJECT_SOURCE_DIR}/src/config/app_config.cpp")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${config_source}")
@@ -19,7 +19,6 @@ endfunction()
 
 qovra_read_app_fact(QOVRA_PRODUCT "\\.name")
 qovra_read_app_fact(QOVRA_VERSION "kVersion")
-qovra_read_app_fact(QOVRA_PUBLISHER "\\.authors")
 qovra_read_app_fact(QOVRA_IDENTIFIER "\\.identifier")
 if(NOT QOVRA_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
   message(FATAL_ERROR "the version '${QOVRA_VERSION}' in ${config_source} is not three numbers")

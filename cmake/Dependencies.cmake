@@ -37,3 +37,13 @@ macro(qovra_require_file debian_package path)
                         "(apt-get install ${debian_package}; or ${QOVRA_DEPENDENCY_HINT})")
   endif()
 endmacro()
+
+# qovra_require_program(<debian package> <variable> <program names...>)
+# A program the build runs.
+macro(qovra_require_program debian_package variable)
+  find_program(${variable} NAMES ${ARGN})
+  if(NOT ${variable})
+    message(FATAL_ERROR "missing ${debian_package}: the build needs ${ARGN} "
+                        "(apt-get install ${debian_package}; or ${QOVRA_DEPENDENCY_HINT})")
+  endif()
+endmacro()

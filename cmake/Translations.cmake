@@ -10,15 +10,7 @@ set(QOVRA_PACKAGE_PREFIX /usr)
 # Compiled catalogues of the build tree, laid out as below a prefix.
 set(QOVRA_BUILD_LOCALEDIR "${CMAKE_BINARY_DIR}/locale")
 
-macro(qovra_require_program debian_package variable)
-  find_program(${variable} NAMES ${ARGN})
-  if(NOT ${variable})
-    message(FATAL_ERROR "missing ${debian_package}: the build needs ${ARGN} "
-                        "(apt-get install ${debian_package}; or ${QOVRA_DEPENDENCY_HINT})")
-  endif()
-endmacro()
 qovra_require_program(gettext QOVRA_XGETTEXT xgettext)
-qovra_require_program(gettext QOVRA_MSGFMT msgfmt)
 qovra_require_program(gettext QOVRA_MSGCMP msgcmp)
 
 # <prefix>/<dir> for an install folder that may be relative or absolute.

@@ -1,5 +1,7 @@
 #include "host/local_protocol.hpp"
 
+#include <algorithm>
+
 #include <boost/url/grammar/ci_string.hpp>
 
 namespace qovra {
@@ -239,6 +241,35 @@ std::string response_header_text(const std::vector<Header>& headers) {
     text += '\n';
   }
   return text;
+}
+
+Result<Bytes> read_request_body(const BodyRead& read) {
+  Bytes body;
+  std::uint8_t piece[kRequestBodyReadSize];
+  for (;;) {
+    Result<std::size_t> got = read(piece, sizeof piece);
+    if (!got) return fail("the request's body cannot be read", std::move(got).error());
+    if (*got == 0) return body;
+    body.insert(body.end(), piece, piece + std::min(*got, sizeof piece));
+  }
+}
+
+Result<SchemeResponse> serve_scheme_request(const SchemeHandler& handler, Result<SchemeRequest> request) {
+  if (!request) return Unexpected(std::move(request).error());
+  try {
+    return handler.respond(*request);
+  } catch (...) {
+    return fail("the request could not be served");
+  }
+}
+
+std::optional<std::string> response_content_type(const SchemeResponse& response) {
+  // The last one, as an engine reading the header lines takes it.
+  std::optional<std::string> type;
+  for (const Header& header : response.headers)
+    if (boost::urls::grammar::ci_is_equal(header.name, "Content-Type") && sendable_header_value(header.value))
+      type = header.value;
+  return type;
 }
 
 }  // namespace qovra

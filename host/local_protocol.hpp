@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,6 +101,29 @@ std::string to_transport_address(std::string_view address, std::string_view tran
 // request is left to the web view.
 const SchemeHandler* find_transport_handler(const std::vector<SchemeHandler>& handlers, std::string_view address,
                                             std::string_view transport);
+
+// Serving one request, the same in both layers. Each layer reads the
+// engine's request into a SchemeRequest, calls serve_scheme_request(), and
+// answers with the response or fails the page's request with the failure,
+// as far as its engine lets it.
+
+// A read of at most `size` bytes into `into`: how many it gave (none at
+// the end), or why it failed.
+using BodyRead = std::function<Result<std::size_t>(std::uint8_t* into, std::size_t size)>;
+// A request's body, read in kRequestBodyReadSize pieces until a read gives
+// nothing. A failed read fails the body: a request is never handed to its
+// handler cut short.
+Result<Bytes> read_request_body(const BodyRead& read);
+
+// The handler's answer to `request`, or why there is none: the request
+// could not be read whole, or the handler failed or threw.
+Result<SchemeResponse> serve_scheme_request(const SchemeHandler& handler, Result<SchemeRequest> request);
+
+// The response's content type: its last Content-Type header (in any case)
+// that may be sent, which is what an engine reading the header lines takes.
+// An engine that takes the type apart from the headers is given it there
+// too.
+std::optional<std::string> response_content_type(const SchemeResponse& response);
 
 // True for a header value an answer may carry: printable ASCII and tab.
 bool sendable_header_value(std::string_view value);

@@ -17,6 +17,7 @@
 #include "host/window_event.hpp"
 #include "host/local_protocol.hpp"
 #include "host/shell_opener.hpp"
+#include "host/startup_failure.hpp"
 #include "host/ui_dispatcher.hpp"
 #include "host/window_host.hpp"
 #include "src/config/app_config.hpp"
@@ -85,6 +86,18 @@ class Platform {
   // and must outlive the window's Destroyed event.
   virtual Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description,
                                                             WindowCallbacks callbacks) = 0;
+
+  // Tells the user that start-up failed and what they can do, where the
+  // program has no other way to reach them (no console), and returns once
+  // they have answered. `problem` is what start-up knows of the failing
+  // step; for a step of its own (create_event_loop, create_window) the
+  // platform may know better. Once, before the fatal text is written; the
+  // default tells no one, as a program run from a terminal has its
+  // standard error.
+  virtual void tell_startup_failure(StartupProblem problem, const Error& error) noexcept {
+    (void)problem;
+    (void)error;
+  }
 
   // Runs the loop until quit(); returns quit()'s code.
   virtual int run() = 0;

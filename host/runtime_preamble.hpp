@@ -9,7 +9,8 @@ namespace qovra {
 // thread's stack guard (on Windows, a stack overflow of any thread) writes
 // "thread '<name>' has overflowed its stack" to standard error and aborts;
 // any other fault keeps its default handling. Where the system names
-// threads, the main thread is named "main".
+// threads, the main thread is named "main". Standard output and error
+// write their line feeds unchanged (on Windows, not as CR LF).
 void install_runtime_preamble() noexcept;
 
 }  // namespace qovra

@@ -55,6 +55,8 @@ windows=0
 if [ "$set_name" = all ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
   windows=1
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis x11-xserver-utils googletest dpkg-dev)
+  # msitools' wixl makes the MSI; osslsigncode signs, and the tests verify.
+  packages+=(wixl osslsigncode)
 fi
 
 sudo_cmd=()

@@ -50,8 +50,13 @@ if ! { cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FI
   give_up "the cross build failed"
 fi
 
+# The tests get an empty home of their own, which must still be empty when
+# they end: no test writes below the user's home.
+test_home=$build/test-home
+rm -rf "$test_home" && mkdir -p "$test_home"
 set +e
-scripts/with-display.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" \
+HOME=$test_home XDG_CONFIG_HOME=$test_home/.config XDG_DATA_HOME=$test_home/.local/share \
+  XDG_CACHE_HOME=$test_home/.cache scripts/with-display.sh ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" \
   -L '^(unit|windows|standin)$' 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
@@ -61,5 +66,34 @@ summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$
 [ -n "$summary" ] || give_up "ctest ended with $status before its summary"
 failed=$(sed -E 's/.* passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
 total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
+  echo "windows: the tests wrote below their home ($test_home):"
+  find "$test_home" -mindepth 1 | head -n 20
+  failed=$((failed + 1)) total=$((total + 1))
+fi
 echo "windows: $((total - failed)) passed, $failed failed"
-if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then exit 1; fi
+
+# The end-to-end suite on this build's program under Wine: the tests are
+# the Linux ones, built natively in the Linux leg's build (scripts/test.sh),
+# told to drive this program instead.
+native=${QOVRA_BUILD_DIR:-build/test}
+e2e_results=$(mktemp)
+trap 'rm -f "$log" "$e2e_results"' EXIT
+e2e=0
+if cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOVRA_WINDOWS_BUILD="$build" \
+  -DQOVRA_APP_URL="${QOVRA_TEST_APP_URL:-http://127.0.0.1:18765/}" >/dev/null &&
+  cmake --build "$native" -j"$(nproc)" --target qovra_e2e_tests >/dev/null; then
+  HOME=$test_home XDG_CONFIG_HOME=$test_home/.config XDG_DATA_HOME=$test_home/.local/share \
+    XDG_CACHE_HOME=$test_home/.cache ctest --test-dir "$native" --output-on-failure --no-tests=error \
+    -j"$(nproc)" -L '^e2e_windows$' --output-junit "$e2e_results" || e2e=$?
+else
+  echo "windows: the end-to-end tests' native build failed"
+  e2e=1
+fi
+scripts/e2e-counts.py windows "$e2e_results" "$native" e2e_windows
+if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
+  echo "windows: the end-to-end tests wrote below their home ($test_home):"
+  find "$test_home" -mindepth 1 | head -n 20
+  e2e=1
+fi
+if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ] || [ "$e2e" -ne 0 ]; then exit 1; fi

@@ -8,21 +8,20 @@ namespace qovra::gtk {
 
 namespace {
 
-Bytes read_body(WebKitURISchemeRequest* request) {
-  Bytes body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return body;
-  std::uint8_t buffer[kRequestBodyReadSize];
-  for (;;) {
-    gssize read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (read <= 0) break;
-    body.insert(body.end(), buffer, buffer + read);
-  }
-  g_object_unref(stream);
-  return body;
+Result<Bytes> read_body(WebKitURISchemeRequest* request) {
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return Bytes{};
+  return read_request_body([&](std::uint8_t* into, std::size_t size) -> Result<std::size_t> {
+    GError* error = nullptr;
+    gssize read = g_input_stream_read(stream.get(), into, size, nullptr, &error);
+    if (read >= 0) return static_cast<std::size_t>(read);
+    std::string why = error != nullptr ? error->message : "the stream failed";
+    g_clear_error(&error);
+    return fail(why);
+  });
 }
 
-SchemeRequest to_request(WebKitURISchemeRequest* request) {
+Result<SchemeRequest> to_request(WebKitURISchemeRequest* request) {
   SchemeRequest out;
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method != nullptr ? method : "GET";
@@ -34,7 +33,9 @@ SchemeRequest to_request(WebKitURISchemeRequest* request) {
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) out.headers.push_back({name, value});
   }
-  out.body = read_body(request);
+  auto body = read_body(request);
+  if (!body) return Unexpected(std::move(body).error());
+  out.body = std::move(*body);
   return out;
 }
 
@@ -50,29 +51,29 @@ void answer(WebKitURISchemeRequest* request, const SchemeResponse& response) {
   for (const auto& header : response.headers) {
     if (!sendable_header_value(header.value)) continue;
     soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
-    if (g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0)
-      webkit_uri_scheme_response_set_content_type(out, header.value.c_str());
   }
+  if (auto type = response_content_type(response)) webkit_uri_scheme_response_set_content_type(out, type->c_str());
   webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, out);
   g_object_unref(out);
 }
 
+void fail_request(WebKitURISchemeRequest* request, const char* why) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, why);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   const auto& handler = *static_cast<const SchemeHandler*>(data);
   try {
-    auto response = handler.respond(to_request(request));
-    if (response) {
+    auto response = serve_scheme_request(handler, to_request(request));
+    if (response)
       answer(request, *response);
-      return;
-    }
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, response.error().describe().c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    else
+      fail_request(request, response.error().describe().c_str());
   } catch (...) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request could not be served");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    fail_request(request, "the request could not be served");
   }
 }
 

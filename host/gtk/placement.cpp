@@ -1,5 +1,7 @@
 #include "host/gtk/placement.hpp"
 
+#include <cmath>
+
 #include <gdk/gdkwayland.h>
 
 #include <algorithm>
@@ -93,6 +95,36 @@ WindowFrame measure_frame(GtkWindow* window, GtkWidget* view) {
   frame.inner_position = {view_x * scale, view_y * scale};
   frame.inner_size = {physical(content.width, scale), physical(content.height, scale)};
   return frame;
+}
+
+void place_window(GtkWindow* window, const WindowSettings& s) {
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(s.inner_width)),
+                              static_cast<int>(std::lround(s.inner_height)));
+  GdkGeometry hints{};
+  int hint_mask = 0;
+  if (s.min_width && s.min_height) {
+    hints.min_width = static_cast<int>(std::lround(*s.min_width));
+    hints.min_height = static_cast<int>(std::lround(*s.min_height));
+    hint_mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (s.max_width && s.max_height) {
+    hints.max_width = static_cast<int>(std::lround(*s.max_width));
+    hints.max_height = static_cast<int>(std::lround(*s.max_height));
+    hint_mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_mask != 0)
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+  if (s.x && s.y)
+    gtk_window_move(window, static_cast<int>(std::lround(*s.x)), static_cast<int>(std::lround(*s.y)));
+  if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, s.resizable);
+  gtk_window_set_deletable(window, s.closable);
+  gtk_window_set_decorated(window, s.decorations);
+  gtk_window_set_keep_above(window, s.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
+  if (s.maximized) gtk_window_maximize(window);
+  if (s.fullscreen) gtk_window_fullscreen(window);
+  // Capture exclusion (content protection) has no X11 equivalent.
 }
 
 }  // namespace qovra::gtk

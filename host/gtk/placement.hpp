@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "host/window_query.hpp"
+#include "src/config/app_config.hpp"
 
 namespace qovra::gtk {
 
@@ -22,5 +23,9 @@ struct WindowFrame {
 // never told where its window is: both positions then count from an unknown
 // origin taken as (0, 0), and only their difference is real.
 WindowFrame measure_frame(GtkWindow* window, GtkWidget* view);
+
+// Size, limits, place and state of a window not yet shown, as the settings
+// ask. GTK sizes in logical pixels and scales by the monitor itself.
+void place_window(GtkWindow* window, const WindowSettings& settings);
 
 }  // namespace qovra::gtk

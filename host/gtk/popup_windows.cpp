@@ -98,13 +98,6 @@ void mark_main_view(WebKitSettings* settings) {
   webkit_settings_set_enable_media_capabilities(settings, TRUE);
 }
 
-std::string main_view_only(std::string_view script) {
-  std::string guarded =
-      "if (!('mediaCapabilities' in navigator)) throw new Error('a pop-up window has no bridge');\n";
-  guarded += script;
-  return guarded;
-}
-
 PopupWindows::PopupWindows(WebKitWebView* opener, Attach attach) : attach_(std::move(attach)) {
   signals_.connect(opener, "create", G_CALLBACK(on_create), this);
   signals_.connect(opener, "context-menu", G_CALLBACK(on_context_menu), this);
@@ -118,7 +111,7 @@ PopupWindows::~PopupWindows() {
 
 GtkWidget* PopupWindows::open(WebKitWebView* related) {
   // The engine runs the opener's scripts in a related view whatever
-  // content manager it is given (see main_view_only()); its own is empty
+  // content manager it is given (see mark_main_view()); its own is empty
   // all the same, for an engine that honours it.
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   GObjectPtr<WebKitSettings> popup_settings(popup_settings_like(webkit_web_view_get_settings(related)));

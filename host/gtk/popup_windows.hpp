@@ -27,10 +27,10 @@ namespace qovra::gtk {
 // views apart, by the one thing that differs from the document's first
 // moment, in every script world, and that no page can forge: a setting.
 // The main view has media capabilities on (as the browsers do), pop-ups
-// off; every script of the main view starts with a check and so stops at
-// once in a pop-up, the bridge's private forwarder included.
+// off; every script of the main view starts with the check of
+// host/top_document_only.hpp and so stops at once in a pop-up, the bridge's
+// private forwarder included.
 void mark_main_view(WebKitSettings* settings);
-std::string main_view_only(std::string_view script);
 
 class PopupWindows {
  public:

@@ -11,7 +11,7 @@ double GtkWindowHost::scale_factor() const {
 }
 
 WindowFrame GtkWindowHost::frame() const {
-  return measure_frame(GTK_WINDOW(window_.get()), GTK_WIDGET(web_view_));
+  return measure_frame(GTK_WINDOW(window_.get()), GTK_WIDGET(view()));
 }
 
 QueryAnswer GtkWindowHost::answer(WindowQuery query) const {

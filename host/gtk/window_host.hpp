@@ -1,6 +1,7 @@
 #pragma once
-// One GtkWindow with its WebKitWebView: the platform side of one host
-// window. Created, used and destroyed on the UI thread.
+// One GtkWindow, with its web view and the GTK-only features around it:
+// the platform side of one host window, turning the window's signals into
+// its notices. Created, used and destroyed on the UI thread.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-#include "host/gtk/file_drop.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/page_recovery.hpp"
 #include "host/platform.hpp"
@@ -17,8 +17,9 @@
 #include "host/script_batch.hpp"
 #include "host/gtk/theme.hpp"
 #include "host/gtk/placement.hpp"
+#include "host/gtk/web_view.hpp"
 #include "host/permission_store.hpp"
-#include "host/window_reporter.hpp"
+#include "host/window_notices.hpp"
 
 namespace qovra::gtk {
 
@@ -57,12 +58,7 @@ class GtkWindowHost final : public WindowHost {
   void start_page();
   void apply_window_settings(const WindowDescription& description);
   void connect_signals();
-  void report(const WindowEvent& event);
-  void post_report(WindowEvent event);
-  void focus_changed(bool focused);
-  void evaluate_now(const std::string& script);
-  void handle_page_text(JSCValue* value) noexcept;
-  void refuse_over_limit(double bytes) noexcept;
+  WebKitWebView* view() const noexcept { return web_view_ ? web_view_->view() : nullptr; }
 
   WindowFrame frame() const;
   double scale_factor() const;
@@ -76,9 +72,9 @@ class GtkWindowHost final : public WindowHost {
   static gboolean on_focus_in_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
   static gboolean on_focus_out_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
   static gboolean on_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
-  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) noexcept;
 
-  UiDispatcher& ui_;
+  // What survives the window for work already posted to the loop.
+  WindowNotices notices_;
   ThemeWatch& theme_;
   SandboxCheck& sandbox_;
   DictionarySearch& dictionaries_;
@@ -86,19 +82,10 @@ class GtkWindowHost final : public WindowHost {
   // Nothing may start a web process before the page starts: the engine
   // ends the program when the sandbox cannot start one.
   bool page_started_ = false;
-  // What survives the window for work already posted to the loop.
-  std::shared_ptr<WindowReporter> reporter_;
   WindowSettings settings_;
-  std::size_t max_message_bytes_;
   GObjectPtr<WebKitWebContext> context_;
-  GObjectPtr<WebKitUserContentManager> content_;
-  GObjectPtr<GtkWidget> window_;       // our own reference, so the widget outlives its destruction
-  WebKitWebView* web_view_ = nullptr;  // owned by the window; null once destroyed
-  std::optional<PhysicalSize> last_size_;
-  std::optional<PhysicalPosition> last_position_;
-  std::optional<int> last_scale_;
-  bool focused_ = false;
-  std::unique_ptr<DropTarget> drop_target_;
+  GObjectPtr<GtkWidget> window_;  // our own reference, so the widget outlives its destruction
+  std::unique_ptr<WebView> web_view_;
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PermissionStore> permissions_;  // none without a profile folder

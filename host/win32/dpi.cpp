@@ -58,6 +58,13 @@ UINT monitor_dpi(HMONITOR monitor) noexcept {
   return kBaseDpi;
 }
 
+int system_metric(int index, UINT dpi) noexcept {
+  using GetForDpi = int(WINAPI*)(int, UINT);
+  static auto get_for_dpi = lookup<GetForDpi>(user32(), "GetSystemMetricsForDpi");
+  if (get_for_dpi != nullptr) return get_for_dpi(index, dpi);
+  return GetSystemMetrics(index);
+}
+
 RECT outer_for_client(RECT client, DWORD style, DWORD ex_style, UINT dpi) noexcept {
   using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   static auto adjust_for_dpi = lookup<AdjustForDpi>(user32(), "AdjustWindowRectExForDpi");

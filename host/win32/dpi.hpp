@@ -18,6 +18,9 @@ UINT window_dpi(HWND window) noexcept;
 UINT monitor_dpi(HMONITOR monitor) noexcept;
 inline double scale_of(UINT dpi) noexcept { return static_cast<double>(dpi) / kBaseDpi; }
 
+// A system metric (a size in pixels) as it is at `dpi`.
+int system_metric(int index, UINT dpi) noexcept;
+
 // The outer rectangle whose client area is `client` at `dpi`.
 RECT outer_for_client(RECT client, DWORD style, DWORD ex_style, UINT dpi) noexcept;
 

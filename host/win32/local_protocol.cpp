@@ -13,20 +13,16 @@ namespace qovra::win32::webview {
 namespace {
 
 Result<Bytes> read_body(ICoreWebView2WebResourceRequest* request) {
-  Bytes body;
   ComPtr<IStream> content;
   if (const HRESULT got = request->get_Content(&content); FAILED(got))
     return fail_hresult("the request's body cannot be read", got);
-  if (!content) return body;
-  std::uint8_t piece[kRequestBodyReadSize];
-  for (;;) {
+  if (!content) return Bytes{};
+  return read_request_body([&](std::uint8_t* into, std::size_t size) -> Result<std::size_t> {
     ULONG read = 0;
-    const HRESULT result = content->Read(piece, sizeof piece, &read);
-    if (FAILED(result)) return fail_hresult("the request's body cannot be read", result);
-    if (read == 0) break;
-    body.insert(body.end(), piece, piece + read);
-  }
-  return body;
+    if (const HRESULT result = content->Read(into, static_cast<ULONG>(size), &read); FAILED(result))
+      return fail_hresult("the stream failed", result);
+    return static_cast<std::size_t>(read);
+  });
 }
 
 Result<std::vector<Header>> read_headers(ICoreWebView2WebResourceRequest* request) {
@@ -115,14 +111,12 @@ HRESULT serve(ICoreWebView2Environment* environment, ICoreWebView2WebResourceReq
     return answer(environment, args, failure_parts());
   const SchemeHandler* handler = find_transport_handler(handlers, utf16_to_utf8(view(uri)), transport);
   if (handler == nullptr) return S_OK;  // not ours: the runtime's own request
-  auto scheme_request = read_request(request.Get(), transport, handler->scheme);
-  if (!scheme_request) return answer(environment, args, failure_parts());
-  Result<SchemeResponse> response = fail("the request could not be served");
   try {
-    response = handler->respond(*scheme_request);
+    auto response = serve_scheme_request(*handler, read_request(request.Get(), transport, handler->scheme));
+    return answer(environment, args, response ? response_parts(*response) : failure_parts());
   } catch (...) {
+    return answer(environment, args, failure_parts());
   }
-  return answer(environment, args, response ? response_parts(*response) : failure_parts());
 }
 
 }  // namespace qovra::win32::webview

@@ -1,23 +1,18 @@
 #pragma once
-// Tells the user, once, that the WebView2 runtime is missing and where
-// Microsoft offers it: a program of the graphical subsystem has no console
-// for the start-up error.
-
-#include <windows.h>
+// Where Microsoft offers the WebView2 Runtime to the people who use it, and
+// opening that page for them when the runtime is missing.
 
 #include <string>
 
-namespace qovra::win32::webview {
+namespace qovra::win32 {
 
-// The message box's caption; a test finds the box (class "#32770") by it.
-inline constexpr wchar_t kMissingRuntimeCaption[] = L"QovraChat";
-inline constexpr wchar_t kEvergreenDownloadPage[] =
-    L"https://developer.microsoft.com/microsoft-edge/webview2/";
+// Microsoft's download of the runtime for users (not its developer pages),
+// from the build's one record of it (cmake/AppFacts.cmake).
+std::wstring runtime_download_page();
 
-// The box's text.
-std::wstring missing_runtime_text();
+// Opens the page in the user's browser and returns once the shell has
+// handed it on, so the program may end at once; false when it could not.
+// UI thread.
+bool open_runtime_download_page() noexcept;
 
-// Shows the box, owned by `window`, and returns when the user closed it.
-void tell_runtime_missing(HWND window);
-
-}  // namespace qovra::win32::webview
+}  // namespace qovra::win32

@@ -10,6 +10,7 @@
 #include "host/win32/com/hresult.hpp"
 #include "host/win32/dpi.hpp"
 #include "host/win32/shell_opener.hpp"
+#include "host/win32/startup_failure.hpp"
 #include "host/win32/system_error.hpp"
 #include "host/win32/ui_dispatcher.hpp"
 #include "host/win32/window_host.hpp"
@@ -87,8 +88,16 @@ class Win32Platform final : public Platform {
   Result<std::unique_ptr<WindowHost>> create_window(const WindowDescription& description,
                                                     WindowCallbacks callbacks) override {
     auto host = win32::Win32WindowHost::create(description, std::move(callbacks), *dispatcher_);
-    if (!host) return Unexpected(std::move(host).error());
+    if (!host) {
+      window_problem_ = host.error().problem;
+      return Unexpected(std::move(host).error().error);
+    }
     return std::unique_ptr<WindowHost>(std::move(*host));
+  }
+
+  void tell_startup_failure(StartupProblem problem, const Error& error) noexcept override {
+    // The window's own failure says more than start-up knows of it.
+    win32::show_startup_failure(window_problem_.value_or(problem), error);
   }
 
   int run() override {
@@ -117,6 +126,7 @@ class Win32Platform final : public Platform {
   std::unique_ptr<win32::WindowClass> window_class_;
   bool quitting_ = false;
   int exit_code_ = 0;
+  std::optional<StartupProblem> window_problem_;
 };
 
 }  // namespace

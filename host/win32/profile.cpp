@@ -5,6 +5,7 @@
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/hresult.hpp"
 #include "host/win32/nested_wait.hpp"
+#include "host/win32/profile_options.hpp"
 
 namespace qovra::win32::webview {
 
@@ -47,6 +48,22 @@ Expected<ComPtr<ICoreWebView2Environment>, EnvironmentFailure> create_environmen
   return std::move(completion->value);
 }
 
+StartupProblem environment_problem(HRESULT result) noexcept {
+  // The loader's documented answers.
+  switch (result) {
+    case kNoRuntime:
+      return StartupProblem::RuntimeMissing;
+    case HRESULT_FROM_WIN32(ERROR_INVALID_STATE):
+      return StartupProblem::ProfileInUse;
+    case E_ACCESSDENIED:
+    case HRESULT_FROM_WIN32(ERROR_FILE_EXISTS):
+    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
+      return StartupProblem::DataFolder;
+    default:
+      return StartupProblem::WebViewRefused;
+  }
+}
+
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND window) {
   constexpr const char* kWhat = "the WebView2 controller cannot be created";
   auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
@@ -67,6 +84,27 @@ Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environme
   if (FAILED(completion->result)) return fail_hresult(kWhat, completion->result);
   if (!completion->value) return fail_hresult(kWhat, E_POINTER);
   return std::move(completion->value);
+}
+
+Result<ComPtr<ICoreWebView2Environment>> make_profile(HWND window, const WindowDescription& description,
+                                                      StartupProblem& problem) {
+  auto loader = load_loader(program_folder());
+  if (!loader) {
+    problem = StartupProblem::RuntimeMissing;
+    return Unexpected(std::move(loader).error().error);
+  }
+  auto options = make_environment_options();
+  const std::wstring language = user_interface_language();
+  if (const HRESULT put = options->put_Language(language.c_str()); FAILED(put))
+    return fail_hresult("the web view's language cannot be set", put);
+  options->put_AdditionalBrowserArguments(browser_arguments(description.settings.additional_browser_args).c_str());
+
+  auto environment = create_environment(*loader, description.data_folder, options.Get(), window);
+  if (!environment) {
+    problem = environment_problem(environment.error().result);
+    return Unexpected(std::move(environment).error().error);
+  }
+  return std::move(*environment);
 }
 
 }  // namespace qovra::win32::webview

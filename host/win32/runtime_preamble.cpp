@@ -1,10 +1,15 @@
 // The Windows run-time preamble: a vectored handler that reports a stack
 // overflow of any thread, room on the main thread's stack for that report,
-// and the main thread's description "main".
+// the main thread's description "main", and standard output and error in
+// binary mode.
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -24,6 +29,12 @@ void write_stderr(std::string_view text) noexcept {
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+void binary_mode(DWORD standard, std::FILE* stream) noexcept {
+  HANDLE handle = GetStdHandle(standard);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (const int descriptor = _fileno(stream); descriptor >= 0) _setmode(descriptor, _O_BINARY);
+}
+
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) noexcept {
   if (info == nullptr || info->ExceptionRecord == nullptr ||
       info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW)
@@ -39,6 +50,11 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) noexcept {
 }  // namespace
 
 void install_runtime_preamble() noexcept {
+  // Text mode would end every diagnostic line in CR LF; they end in a line
+  // feed, as on Linux. Only streams the program was given: the run time
+  // treats a descriptor without a handle as a caller's fault.
+  binary_mode(STD_OUTPUT_HANDLE, stdout);
+  binary_mode(STD_ERROR_HANDLE, stderr);
   main_thread_id = GetCurrentThreadId();
   AddVectoredExceptionHandler(1, on_exception);
   ULONG guarantee = kReportStackBytes;

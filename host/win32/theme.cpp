@@ -42,4 +42,8 @@ void apply_frame_theme(HWND window, Theme theme) noexcept {
     DwmSetWindowAttribute(window, kDarkModeAttributeBefore18985, &dark, sizeof dark);
 }
 
+COLORREF theme_background(Theme theme) noexcept {
+  return theme == Theme::Dark ? RGB(0x20, 0x20, 0x20) : GetSysColor(COLOR_WINDOW);
+}
+
 }  // namespace qovra::win32

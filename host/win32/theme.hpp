@@ -19,4 +19,9 @@ bool is_colour_mode_change(UINT message, LPARAM lparam) noexcept;
 // The caption and frame in `theme`. Systems without dark frames ignore it.
 void apply_frame_theme(HWND window, Theme theme) noexcept;
 
+// What the window and its web view show until the page paints: the
+// system's window colour when light (high contrast's own too), Windows'
+// dark app background when dark.
+COLORREF theme_background(Theme theme) noexcept;
+
 }  // namespace qovra::win32

@@ -8,6 +8,7 @@
 
 #include "host/page_text.hpp"
 #include "host/start_page.hpp"
+#include "host/top_document_only.hpp"
 #include "host/win32/com/co_task.hpp"
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/hresult.hpp"
@@ -15,15 +16,12 @@
 #include "host/win32/com/utf16.hpp"
 #include "host/win32/file_drop.hpp"
 #include "host/win32/profile.hpp"
-#include "host/win32/profile_options.hpp"
-#include "host/win32/loader.hpp"
-#include "host/win32/missing_runtime.hpp"
+#include "host/win32/theme.hpp"
 #include "host/win32/nested_wait.hpp"
 #include "host/win32/page_messages.hpp"
 #include "host/win32/local_protocol.hpp"
 #include "host/win32/web_view_settings.hpp"
 #include "resources/js_win32_channel.hpp"
-#include "resources/js_win32_top_document_only.hpp"
 
 namespace qovra::win32 {
 
@@ -33,13 +31,16 @@ using namespace webview;
 
 class EdgeWebView final : public WebViewHost {
  public:
-  EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, UiDispatcher& ui)
+  EdgeWebView(HWND window, const WindowDescription& description, WebViewEvents events, WindowNotices& notices)
       : window_(window),
         events_(std::move(events)),
-        ui_(ui),
+        notices_(notices),
+        texts_(notices, description.max_message_bytes,
+               [this](bool left_button_down) {
+                 if (events_.on_mouse_notice) events_.on_mouse_notice(left_button_down);
+               }),
         schemes_(description.schemes),
         transport_(description.secure_local_scheme ? "https" : "http"),
-        max_message_bytes_(description.max_message_bytes),
         ignore_result_(make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
             [](HRESULT, LPCWSTR) { return S_OK; })) {}
   EdgeWebView(const EdgeWebView&) = delete;
@@ -47,6 +48,7 @@ class EdgeWebView final : public WebViewHost {
   ~EdgeWebView() override { close(); }
 
   Result<void> build(const WindowDescription& description);
+  StartupProblem failure_problem() const noexcept { return problem_; }
 
   void set_bounds(const RECT& client) override {
     if (controller_) controller_->put_Bounds(client);
@@ -57,7 +59,10 @@ class EdgeWebView final : public WebViewHost {
   void parent_moved() override {
     if (controller_) controller_->NotifyParentWindowPositionChanged();
   }
-  void set_theme(Theme theme) override { apply_theme(theme); }
+  void set_theme(Theme theme) override {
+    apply_theme(theme);
+    if (!transparent_) apply_background(theme);
+  }
   void evaluate_script(std::string script) override {
     if (web_view_) web_view_->ExecuteScript(utf8_to_utf16(script).c_str(), ignore_result_.Get());
   }
@@ -81,16 +86,16 @@ class EdgeWebView final : public WebViewHost {
   Result<void> observe_focus();
   Result<void> navigate(const std::string& start_url);
   void apply_theme(Theme theme);
+  void apply_background(Theme theme);
 
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
-  void post_focus(bool focused);
 
   HWND window_;
   WebViewEvents events_;
-  UiDispatcher& ui_;
+  WindowNotices& notices_;
+  PageTexts texts_;
   std::vector<SchemeHandler> schemes_;
   std::string transport_;
-  std::size_t max_message_bytes_;
   // One do-nothing completion for every script: results are ignored.
   ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result_;
   ComPtr<ICoreWebView2Environment> environment_;
@@ -98,27 +103,15 @@ class EdgeWebView final : public WebViewHost {
   ComPtr<ICoreWebView2> web_view_;
   Registrations registrations_;
   std::unique_ptr<DropTargets> drop_targets_;
-  // Focus notices run later, from the loop: they look here first.
-  std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
+  bool open_ = true;
+  bool transparent_ = false;
+  // What a failed build means to the user.
+  StartupProblem problem_ = StartupProblem::WebViewRefused;
 };
 
 Result<void> EdgeWebView::create_runtime(const WindowDescription& description) {
-  auto loader = load_loader(program_folder());
-  if (!loader) {
-    tell_runtime_missing(window_);
-    return Unexpected(std::move(loader).error().error);
-  }
-  auto options = make_environment_options();
-  const std::wstring language = user_interface_language();
-  if (const HRESULT put = options->put_Language(language.c_str()); FAILED(put))
-    return fail_hresult("the web view's language cannot be set", put);
-  options->put_AdditionalBrowserArguments(browser_arguments(description.settings.additional_browser_args).c_str());
-
-  auto environment = create_environment(*loader, description.data_folder, options.Get(), window_);
-  if (!environment) {
-    if (environment.error().result == kNoRuntime) tell_runtime_missing(window_);
-    return Unexpected(std::move(environment).error().error);
-  }
+  auto environment = make_profile(window_, description, problem_);
+  if (!environment) return Unexpected(std::move(environment).error());
   environment_ = std::move(*environment);
   auto controller = create_controller(environment_.Get(), window_);
   if (!controller) return Unexpected(std::move(controller).error());
@@ -138,15 +131,20 @@ void EdgeWebView::apply_theme(Theme theme) {
                                                          : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
 }
 
+void EdgeWebView::apply_background(Theme theme) {
+  // Until the page paints, the window's own colour rather than the
+  // runtime's white.
+  ComPtr<ICoreWebView2Controller2> controller2;
+  if (!controller_ || FAILED(controller_.As(&controller2))) return;
+  const COLORREF colour = theme_background(theme);
+  controller2->put_DefaultBackgroundColor({255, GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+}
+
 Result<std::shared_ptr<EdgeWebView::PendingScripts>> EdgeWebView::add_scripts(
     const WindowDescription& description) {
   // The channel script first, then the page's, in order; each for the
-  // top-level document only, as on Linux, where no frame gets them.
-  const auto top_only = [](std::string_view script) {
-    std::string guarded(resources::js_win32_top_document_only);
-    guarded += script;
-    return utf8_to_utf16(guarded);
-  };
+  // top-level document only: the runtime runs them in every frame.
+  const auto top_only = [](std::string_view script) { return utf8_to_utf16(top_document_only(script)); };
   std::vector<std::wstring> scripts;
   scripts.push_back(top_only(resources::js_win32_channel));
   for (const std::string& script : description.scripts) scripts.push_back(top_only(script));
@@ -183,31 +181,14 @@ Result<void> EdgeWebView::wait_for_scripts(const PendingScripts& pending) {
 
 HRESULT EdgeWebView::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   // Only the top-level document's posts arrive here: the runtime keeps
-  // sub-frames' to their own frame objects, which the Linux layer has to
-  // filter out by hand.
+  // sub-frames' to their own frame objects.
   auto text = posted_text(args);
-  if (!text) return S_OK;  // not a string: dropped
-  switch (classify_page_text(*text, max_message_bytes_)) {
-    case PageTextKind::LeftMouseDown:
-    case PageTextKind::MouseMove:
-      if (events_.on_mouse_notice) events_.on_mouse_notice(*text == kLeftMouseDownText);
-      break;
-    case PageTextKind::OverLimit:
-      if (events_.on_over_limit) events_.on_over_limit(text->size());
-      break;
-    case PageTextKind::Bridge:
-      if (events_.on_message) events_.on_message(*text);
-      break;
-  }
+  PageTexts::Delivery delivery(texts_);
+  if (text)
+    delivery.post(std::string_view(*text));
+  else
+    delivery.post({});
   return S_OK;
-}
-
-void EdgeWebView::post_focus(bool focused) {
-  // Handled after the runtime's callback has returned, by the loop.
-  ui_.post([this, open = std::weak_ptr<bool>(open_), focused] {
-    auto still = open.lock();
-    if (still && *still && events_.on_focus_changed) events_.on_focus_changed(focused);
-  });
 }
 
 Result<void> EdgeWebView::observe_close() {
@@ -237,7 +218,7 @@ Result<void> EdgeWebView::observe_page() {
   // the page's process gone: what the page had set up is gone with it.
   auto loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-        if (events_.on_page_gone) events_.on_page_gone();
+        notices_.page_gone();
         return S_OK;
       });
   if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ContentLoading, loading,
@@ -249,9 +230,8 @@ Result<void> EdgeWebView::observe_page() {
         COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
         if (args != nullptr && SUCCEEDED(args->get_ProcessFailedKind(&kind)) &&
             (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
-             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) &&
-            events_.on_page_gone)
-          events_.on_page_gone();
+             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED))
+          notices_.page_gone();
         return S_OK;
       });
   if (auto added = registrations_.add(web_view_, &ICoreWebView2::add_ProcessFailed, failed,
@@ -274,11 +254,11 @@ Result<void> EdgeWebView::observe_page() {
 
 Result<void> EdgeWebView::observe_focus() {
   auto got_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-    post_focus(true);
+    notices_.focus(true);
     return S_OK;
   });
   auto lost_focus = make_handler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-    post_focus(false);
+    notices_.focus(false);
     return S_OK;
   });
   if (auto added = registrations_.add(controller_, &ICoreWebView2Controller::add_GotFocus, got_focus,
@@ -301,9 +281,12 @@ Result<void> EdgeWebView::navigate(const std::string& start_url) {
 Result<void> EdgeWebView::build(const WindowDescription& description) {
   if (auto created = create_runtime(description); !created) return created;
   if (description.settings.theme) apply_theme(*description.settings.theme);
-  if (description.settings.transparent) {
+  transparent_ = description.settings.transparent;
+  if (transparent_) {
     ComPtr<ICoreWebView2Controller2> controller2;
     if (SUCCEEDED(controller_.As(&controller2))) controller2->put_DefaultBackgroundColor({0, 0, 0, 0});
+  } else {
+    apply_background(description.settings.theme.value_or(system_theme()));
   }
   if (auto observed = observe_close(); !observed) return observed;
   if (auto applied = apply_settings(web_view_.Get(), true, description.settings.user_agent); !applied)
@@ -318,17 +301,17 @@ Result<void> EdgeWebView::build(const WindowDescription& description) {
   if (auto navigated = navigate(description.start_url); !navigated) return navigated;
   controller_->put_IsVisible(TRUE);
   if (description.settings.focus) focus();
-  if (description.settings.file_drop && events_.on_file_drop) {
+  if (description.settings.file_drop) {
     drop_targets_ = std::make_unique<DropTargets>(window_, [this](FileDropNotice notice) {
-      if (*open_ && events_.on_file_drop) events_.on_file_drop(std::move(notice));
+      if (open_) notices_.file_drop(std::move(notice));
     });
   }
   return observe_focus();
 }
 
 void EdgeWebView::close() {
-  if (!*open_) return;
-  *open_ = false;
+  if (!open_) return;
+  open_ = false;
   registrations_.clear();
   drop_targets_.reset();
   // The runtime's references to our handlers go with the controller.
@@ -340,10 +323,11 @@ void EdgeWebView::close() {
 
 }  // namespace
 
-Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND window, const WindowDescription& description,
-                                                         WebViewEvents events, UiDispatcher& ui) {
-  auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), ui);
-  if (auto built = host->build(description); !built) return Unexpected(std::move(built).error());
+Expected<std::unique_ptr<WebViewHost>, StartupFailure> WebViewHost::create(
+    HWND window, const WindowDescription& description, WebViewEvents events, WindowNotices& notices) {
+  auto host = std::make_unique<EdgeWebView>(window, description, std::move(events), notices);
+  if (auto built = host->build(description); !built)
+    return Unexpected(StartupFailure{host->failure_problem(), std::move(built).error()});
   return std::unique_ptr<WebViewHost>(std::move(host));
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// The WebView2 web view of one native window: environment, controller,
-// settings, scripts, page messages, the local protocol, close requests,
-// focus and file drops. Created, used and destroyed on the UI thread, which
+// The WebView2 web view of one native window: its controller on the
+// profile's environment (profile.*), settings, scripts, page messages, the
+// local protocol, close requests, focus and file drops. Created, used and destroyed on the UI thread, which
 // must be a single-threaded COM apartment with a message loop.
 //
-// The window side (window_host.*) owns the HWND and one WebViewHost;
-// it forwards size, move, focus and theme to it and hears back through
-// WebViewEvents.
+// The window side (window_host.*) owns the HWND, the window's notices and
+// one WebViewHost; it forwards size, move, focus and theme to it. The web
+// view tells the notices what the page and the runtime report, and asks the
+// window side through WebViewEvents for what only the window can do.
 
 #include <windows.h>
 
@@ -18,32 +19,20 @@
 #include "base/error.hpp"
 #include "host/file_drop.hpp"
 #include "host/platform.hpp"
+#include "host/window_notices.hpp"
 
 namespace qovra::win32 {
 
-// What the web view reports to its window. All run on the UI thread; none
-// is called after the WebViewHost is destroyed.
+// What the web view asks of its window. All run on the UI thread; none is
+// called after the WebViewHost is destroyed.
 struct WebViewEvents {
-  // A text the top-level document posted, in posting order (not the two
-  // internal mouse messages, which the web view side handles).
-  std::function<void(std::string_view text)> on_message;
   // One of the two internal mouse messages: true for a press of the
   // primary button alone, false for a move. What an undecorated window
   // needs for its border resizing; a decorated one ignores them.
   std::function<void(bool left_button_down)> on_mouse_notice;
-  // A text over the description's limit, by its length in UTF-8 bytes.
-  std::function<void(std::size_t bytes)> on_over_limit;
   // The page asked to close its window (window.close()): destroy it now.
   // Answers false when the window could not be destroyed.
   std::function<bool()> on_close_requested;
-  // The web view gained or lost keyboard focus. Called from a posted task,
-  // after the runtime's callback has returned.
-  std::function<void(bool focused)> on_focus_changed;
-  // A file drag over the window (only with file drops on).
-  std::function<void(FileDropNotice notice)> on_file_drop;
-  // The top-level document ended (navigation, reload, the runtime's process
-  // gone).
-  std::function<void()> on_page_gone;
 };
 
 class WebViewHost {
@@ -54,11 +43,15 @@ class WebViewHost {
   // nested message loop that keeps the window painting; applies the
   // settings, bounds, scripts, handlers and the local protocol's filter, and
   // starts the first navigation. A quit message during the wait ends it with
-  // a failure and re-posts the quit. With no runtime, the failure carries
-  // the loader's error (0x80070002) and the user has been told once, in a
-  // message box, that the WebView2 runtime is missing.
-  static Result<std::unique_ptr<WebViewHost>> create(HWND window, const WindowDescription& description,
-                                                     WebViewEvents events, UiDispatcher& ui);
+  // a failure and re-posts the quit. A failure says what it means to the
+  // user: with no runtime it is RuntimeMissing and carries the loader's
+  // error (0x80070002); nobody has been told yet.
+  // Page texts, focus, file drops and the page's end go to `notices`, which
+  // must outlive the web view.
+  static Expected<std::unique_ptr<WebViewHost>, StartupFailure> create(HWND window,
+                                                                       const WindowDescription& description,
+                                                                       WebViewEvents events,
+                                                                       WindowNotices& notices);
   virtual ~WebViewHost() = default;
 
   // The client rectangle of the window, in physical pixels.

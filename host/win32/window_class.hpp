@@ -1,10 +1,15 @@
 #pragma once
 // The main window's class "Window Class": redrawn on every size change,
-// its own device context, and no class icon, cursor or background brush
-// (the web view covers the whole client area). Registered while the object
-// lives. UI thread only.
+// its own device context, the program's icon at the system's big and small
+// sizes, and no cursor or background brush (the web view covers the whole
+// client area; the window paints the theme's colour under it). Registered
+// while the object lives. UI thread only.
 
 #include <windows.h>
+
+#include <memory>
+
+#include "host/win32/window_icon.hpp"
 
 namespace qovra::win32 {
 
@@ -23,6 +28,9 @@ class WindowClass {
   WindowClass& operator=(WindowClass&&) = delete;
 
  private:
+  // Before the class: they outlive its registration.
+  std::unique_ptr<WindowIcon> big_icon_;
+  std::unique_ptr<WindowIcon> small_icon_;
   ATOM atom_;
 };
 

@@ -32,10 +32,10 @@ void register_touch(HWND window) {
 }  // namespace
 
 Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui)
-    : ui_(ui),
-      reporter_(std::make_shared<WindowReporter>(WindowReporter{std::move(callbacks)})),
+    : notices_(std::move(callbacks), ui),
       settings_(description.settings),
       theme_(description.settings.theme.value_or(system_theme())),
+      background_(CreateSolidBrush(theme_background(theme_))),
       // The runtime hands a script's exception back to the caller, where the
       // page never hears of it; in a try block it reaches the page's error
       // handlers, as on Linux.
@@ -45,28 +45,24 @@ Win32WindowHost::Win32WindowHost(const WindowDescription& description, WindowCal
           },
           ScriptQueue::Lone::Guarded) {}
 
-Result<std::unique_ptr<Win32WindowHost>> Win32WindowHost::create(const WindowDescription& description,
-                                                                 WindowCallbacks callbacks, UiDispatcher& ui) {
+Expected<std::unique_ptr<Win32WindowHost>, StartupFailure> Win32WindowHost::create(
+    const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui) {
   std::unique_ptr<Win32WindowHost> host(new Win32WindowHost(description, std::move(callbacks), ui));
   auto built = host->build(description);
-  host->building_ = false;
-  if (host->destroyed_while_building_) {
-    // The user closed the window while its web view was starting: not a
-    // failure, but the end of the program's only window, told once the
-    // caller holds it.
-    post_report(ui, host->reporter_, window_event::Destroyed{});
-    return host;
-  }
+  // The user closed the window while its web view was starting: not a
+  // failure, but the end of the program's only window, told once the caller
+  // holds it.
+  if (host->notices_.built()) return host;
   if (!built) {
     // The callbacks never hear of a window that never was.
-    host->reporter_->alive = false;
-    return Unexpected(std::move(built).error());
+    host->notices_.silence();
+    return Unexpected(StartupFailure{host->failure_problem_, std::move(built).error()});
   }
   return host;
 }
 
 Win32WindowHost::~Win32WindowHost() {
-  reporter_->alive = false;
+  notices_.silence();
   observer_.reset();
   owned_window_.reset();
 }
@@ -85,22 +81,19 @@ Result<void> Win32WindowHost::build(const WindowDescription& description) {
   // not offered here.
   apply_frame_theme(window, theme_);
   if (description.icon != nullptr && description.icon->width != 0) {
-    auto icon = WindowIcon::create(*description.icon);
-    if (!icon) return Unexpected(std::move(icon).error());
-    icon_ = std::move(*icon);
-    // The small icon only: the system scales it for the task bar.
-    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_->handle()));
+    if (auto set = set_icons(*description.icon); !set) return set;
   }
   place_window(window, s);
   if (s.center) {
     if (auto centred = centre_window(window); !centred) return centred;
   }
-  // What later notices are compared with.
-  last_size_ = client_size(window);
-  last_position_ = outer_position(window);
+  notices_.shown(client_size(window), outer_position(window));
 
-  auto web_view = WebViewHost::create(window, description, web_view_events(), ui_);
-  if (!web_view) return Unexpected(std::move(web_view).error());
+  auto web_view = WebViewHost::create(window, description, web_view_events(), notices_);
+  if (!web_view) {
+    failure_problem_ = web_view.error().problem;
+    return Unexpected(std::move(web_view).error().error);
+  }
   web_view_ = std::move(*web_view);
   observer_ = std::make_unique<MessageObserver>(window, *web_view_);
   return {};
@@ -108,25 +101,11 @@ Result<void> Win32WindowHost::build(const WindowDescription& description) {
 
 WebViewEvents Win32WindowHost::web_view_events() {
   WebViewEvents events;
-  auto* reporter = reporter_.get();
-  events.on_message = [reporter](std::string_view text) {
-    // The replies the text gets reach the page together.
-    ScriptBatch batch;
-    if (reporter->alive && reporter->callbacks.on_message) reporter->callbacks.on_message(text);
-  };
   events.on_mouse_notice = [this](bool left_button_down) {
     if (window_ != nullptr) on_border_notice(window_, settings_, left_button_down);
   };
-  events.on_over_limit = [reporter](std::size_t bytes) {
-    if (reporter->alive && reporter->callbacks.on_over_limit) reporter->callbacks.on_over_limit(bytes);
-  };
   // The page closes its own window: no close request, straight to destroy.
   events.on_close_requested = [this] { return window_ != nullptr && DestroyWindow(window_) != FALSE; };
-  events.on_focus_changed = [this](bool focused) { focus_changed(focused); };
-  events.on_file_drop = [reporter](FileDropNotice notice) { reporter->report(window_event::FileDrop{std::move(notice)}); };
-  events.on_page_gone = [reporter] {
-    if (reporter->alive && reporter->callbacks.on_page_gone) reporter->callbacks.on_page_gone();
-  };
   return events;
 }
 
@@ -136,58 +115,72 @@ std::string Win32WindowHost::current_url() const {
   return web_view_ != nullptr && window_ != nullptr ? web_view_->current_url() : std::string();
 }
 
-void Win32WindowHost::report_size() {
-  PhysicalSize size = client_size(window_);
-  if (last_size_ == size) return;
-  last_size_ = size;
-  reporter_->report(window_event::Resized{size});
-}
-
-void Win32WindowHost::report_position() {
-  PhysicalPosition position = outer_position(window_);
-  if (last_position_ == position) return;
-  last_position_ = position;
-  reporter_->report(window_event::Moved{position});
-}
-
 void Win32WindowHost::theme_changed() {
   // A configured theme stays; the system's mode is followed otherwise.
   Theme theme = settings_.theme.value_or(system_theme());
   if (theme == theme_) return;
   theme_ = theme;
   apply_frame_theme(window_, theme);
+  if (UniqueBrush brush(CreateSolidBrush(theme_background(theme))); brush) {
+    background_ = std::move(brush);
+    InvalidateRect(window_, nullptr, TRUE);
+  }
   if (web_view_ != nullptr) web_view_->set_theme(theme);
-  reporter_->report(window_event::ThemeChanged{theme});
+  notices_.theme(theme);
 }
 
-void Win32WindowHost::focus_changed(bool focused) {
-  if (focused == focused_) return;
-  focused_ = focused;
-  if (focused)
-    reporter_->report(window_event::Focused{});
-  else
-    reporter_->report(window_event::Blurred{});
+Result<void> Win32WindowHost::set_icons(const RgbaIcon& image) {
+  if (set_program_icons()) return {};
+  // A program file without its icon: the image, scaled by the system.
+  auto icon = WindowIcon::create(image);
+  if (!icon) return Unexpected(std::move(icon).error());
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>((*icon)->handle()));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>((*icon)->handle()));
+  small_icon_ = std::move(*icon);
+  return {};
+}
+
+bool Win32WindowHost::set_program_icons() {
+  // Each at the size the system draws it at this window's DPI: the title
+  // bar's and task bar's small one, Alt+Tab's big one.
+  const UINT dpi = window_dpi(window_);
+  auto big = WindowIcon::from_program(system_metric(SM_CXICON, dpi));
+  auto small = WindowIcon::from_program(system_metric(SM_CXSMICON, dpi));
+  if (!big || !small) return false;
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big->handle()));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small->handle()));
+  // The old ones go once the window no longer shows them.
+  big_icon_ = std::move(big);
+  small_icon_ = std::move(small);
+  return true;
+}
+
+void Win32WindowHost::paint_background(HDC context) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  FillRect(context, &client, background_ ? background_.get() : GetSysColorBrush(COLOR_WINDOW));
 }
 
 void Win32WindowHost::destroyed() {
   // The web view ends before its window; nothing is evaluated in it now.
   if (web_view_ != nullptr) web_view_->close();
-  if (building_) {
-    destroyed_while_building_ = reporter_->alive;
-    return;
-  }
-  reporter_->report(window_event::Destroyed{});
-  reporter_->alive = false;
+  notices_.destroyed();
 }
 
 LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
-      report_size();
+      notices_.size(client_size(window_));
       break;
     case WM_MOVE:
-      report_position();
+      notices_.position(outer_position(window_));
       break;
+    case WM_ERASEBKGND:
+      // The class has no brush: the theme decides the colour, where the
+      // window is not to be seen through.
+      if (settings_.transparent) break;
+      paint_background(reinterpret_cast<HDC>(wparam));
+      return 1;
     case WM_GETMINMAXINFO:
       limit_size(window_, settings_, *reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
@@ -196,8 +189,8 @@ LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      PhysicalSize size = client_size(window_);
-      reporter_->report(window_event::ScaleChanged{scale_of(HIWORD(wparam)), size});
+      if (big_icon_) set_program_icons();
+      notices_.scale(scale_of(HIWORD(wparam)), client_size(window_));
       return 0;
     }
     case WM_SETTINGCHANGE:
@@ -205,7 +198,7 @@ LRESULT Win32WindowHost::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CLOSE:
       // A listener of the page may hold the window open.
-      if (!reporter_->report(window_event::CloseRequested{})) DestroyWindow(window_);
+      if (!notices_.close_requested()) DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
       destroyed();

@@ -10,11 +10,12 @@
 
 #include "host/platform.hpp"
 #include "host/script_batch.hpp"
+#include "host/win32/gdi_object.hpp"
 #include "host/win32/message_observer.hpp"
 #include "host/win32/unique_hwnd.hpp"
 #include "host/win32/web_view.hpp"
 #include "host/win32/window_icon.hpp"
-#include "host/window_reporter.hpp"
+#include "host/window_notices.hpp"
 
 namespace qovra::win32 {
 
@@ -23,8 +24,9 @@ class Win32WindowHost final : public WindowHost {
   // Creates and shows the window, then its web view, which starts the first
   // navigation. On failure nothing is left on screen. The class "Window
   // Class" must be registered with window_procedure; `ui` outlives the host.
-  static Result<std::unique_ptr<Win32WindowHost>> create(const WindowDescription& description,
-                                                         WindowCallbacks callbacks, UiDispatcher& ui);
+  // A failure says what it means to the user.
+  static Expected<std::unique_ptr<Win32WindowHost>, StartupFailure> create(
+      const WindowDescription& description, WindowCallbacks callbacks, UiDispatcher& ui);
   ~Win32WindowHost() override;
   Win32WindowHost(const Win32WindowHost&) = delete;
   Win32WindowHost& operator=(const Win32WindowHost&) = delete;
@@ -44,30 +46,30 @@ class Win32WindowHost final : public WindowHost {
   Result<void> build(const WindowDescription& description);
   WebViewEvents web_view_events();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-  void report_size();
-  void report_position();
   void theme_changed();
-  void focus_changed(bool focused);
+  void paint_background(HDC context);
+  Result<void> set_icons(const RgbaIcon& image);
+  bool set_program_icons();
   void destroyed();
 
-  UiDispatcher& ui_;
-  std::shared_ptr<WindowReporter> reporter_;
+  // First, so that it outlives the web view that reports to it.
+  WindowNotices notices_;
   WindowSettings settings_;
   Theme theme_;
+  // The theme's colour, under the web view until the page paints.
+  UniqueBrush background_;
   HWND window_ = nullptr;     // valid from WM_NCCREATE to WM_NCDESTROY
   UniqueHwnd owned_window_;   // released by WM_NCDESTROY
-  std::unique_ptr<WindowIcon> icon_;
+  // The window's own icons; only the small one when made from the image.
+  std::unique_ptr<WindowIcon> big_icon_;
+  std::unique_ptr<WindowIcon> small_icon_;
   std::unique_ptr<WebViewHost> web_view_;
   std::unique_ptr<MessageObserver> observer_;
   // After the web view, so that it goes first.
   ScriptQueue scripts_;
-  std::optional<PhysicalSize> last_size_;
-  std::optional<PhysicalPosition> last_position_;
-  bool focused_ = false;
-  // Until create() returns: the window's destruction is told afterwards,
-  // once the caller knows the window.
-  bool building_ = true;
-  bool destroyed_while_building_ = false;
+  // What a failed build means to the user: the window's own steps are the
+  // window system's.
+  StartupProblem failure_problem_ = StartupProblem::WindowSystem;
 };
 
 }  // namespace qovra::win32

@@ -1,5 +1,7 @@
 #include "host/win32/window_icon.hpp"
 
+#include <commctrl.h>
+
 #include <cstring>
 #include <vector>
 
@@ -74,6 +76,32 @@ Result<std::unique_ptr<WindowIcon>> WindowIcon::create(const RgbaIcon& image) {
   HICON icon = CreateIconIndirect(&info);
   if (icon == nullptr) return Unexpected(win32_failure("the window icon cannot be made", GetLastError()));
   return std::unique_ptr<WindowIcon>(new WindowIcon(icon));
+}
+
+std::unique_ptr<WindowIcon> WindowIcon::from_program(int size) noexcept {
+  if (size <= 0) return nullptr;
+  HINSTANCE program = GetModuleHandleW(nullptr);
+  HICON icon = nullptr;
+  // Scaled down from a larger image rather than up from a smaller one,
+  // where the group has no image of the size. Only Common Controls 6 (the
+  // program's manifest asks for it) has the call, and mingw-w64 no import
+  // for it.
+  using LoadScaledDown = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+  HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+  auto load_scaled_down = controls != nullptr ? reinterpret_cast<LoadScaledDown>(reinterpret_cast<void (*)()>(
+                                                    GetProcAddress(controls, "LoadIconWithScaleDown")))
+                                              : nullptr;
+  if (load_scaled_down == nullptr ||
+      FAILED(load_scaled_down(program, MAKEINTRESOURCEW(kProgramIconResource), size, size, &icon)))
+    icon = static_cast<HICON>(
+        LoadImageW(program, MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  if (icon == nullptr) return nullptr;
+  try {
+    return std::unique_ptr<WindowIcon>(new WindowIcon(icon));
+  } catch (...) {
+    DestroyIcon(icon);
+    return nullptr;
+  }
 }
 
 WindowIcon::~WindowIcon() { DestroyIcon(icon_); }

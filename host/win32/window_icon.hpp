@@ -1,6 +1,7 @@
 #pragma once
-// A window icon made from the program's RGBA image, alpha kept. The icon
-// must outlive every window that shows it.
+// A window icon: the program's own icon resource drawn at the size the
+// system asks for, or made from the program's RGBA image, alpha kept. The
+// icon must outlive every window and class that shows it.
 
 #include <windows.h>
 
@@ -11,9 +12,16 @@
 
 namespace qovra::win32 {
 
+// The program's icon group in its resources (host/win32/resources).
+inline constexpr WORD kProgramIconResource = 1;
+
 class WindowIcon {
  public:
   static Result<std::unique_ptr<WindowIcon>> create(const RgbaIcon& image);
+  // The program file's icon (its first icon group, which Explorer and the
+  // task bar show) at `size` pixels square: the group's image of that size,
+  // or a larger one scaled down. None when the program carries no icon.
+  static std::unique_ptr<WindowIcon> from_program(int size) noexcept;
   ~WindowIcon();
   WindowIcon(const WindowIcon&) = delete;
   WindowIcon& operator=(const WindowIcon&) = delete;

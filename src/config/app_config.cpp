@@ -1,5 +1,7 @@
 #include "src/config/app_config.hpp"
 
+#include <cstdlib>
+
 #include "resources/default_icon_rgba.hpp"
 #include "src/config/web_address.hpp"
 
@@ -10,6 +12,17 @@ constexpr std::string_view kVersion = "1.0.1";
 constexpr std::string_view kAppUrl = QOVRA_APP_URL;
 constexpr std::string_view kOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 constexpr std::uint32_t kIconSide = 500;
+
+// A test build serves the address its test names, so that suites of two
+// checkouts on one machine never share a port. Release builds have no such
+// door.
+std::string_view app_url_text() {
+#ifdef QOVRA_TEST_BUILD
+  if (const char* address = std::getenv("QOVRA_TEST_APP_ADDRESS"); address != nullptr && *address != '\0')
+    return address;
+#endif
+  return kAppUrl;
+}
 
 WindowSettings main_window() {
   return WindowSettings{
@@ -63,7 +76,7 @@ Result<RgbaIcon> default_icon() {
 Result<std::shared_ptr<const AppConfig>> build_app_config() {
   auto version = SemVer::parse(kVersion);
   if (!version) return fail("invalid product version", std::move(version).error());
-  auto app_url = parse_web_address(kAppUrl);
+  auto app_url = parse_web_address(app_url_text());
   if (!app_url) return fail("invalid application address", std::move(app_url).error());
   auto open_pattern = OpenPattern::compile(std::string(kOpenPattern));
   if (!open_pattern) return fail("invalid open pattern", std::move(open_pattern).error());

@@ -33,14 +33,15 @@ Result<std::optional<std::filesystem::path>> Application::data_folder() const {
   return std::optional<std::filesystem::path>(folder);
 }
 
-Result<void> Application::create_window(const PendingWindow& pending, const std::vector<std::string>& known_labels) {
+Expected<void, StartupFailure> Application::create_window(const PendingWindow& pending,
+                                                          const std::vector<std::string>& known_labels) {
   const std::string& label = pending.settings.label;
   if (windows_.find(label) != nullptr) {
     std::string text(startup_text::kLabelTaken);
-    return fail(text.replace(text.find("{}"), 2, label));
+    return Unexpected(StartupFailure{StartupProblem::Other, Error(text.replace(text.find("{}"), 2, label))});
   }
   auto folder = data_folder();
-  if (!folder) return Unexpected(std::move(folder).error());
+  if (!folder) return Unexpected(StartupFailure{StartupProblem::DataFolder, std::move(folder).error()});
 
   WindowDescription description;
   description.label = label;
@@ -64,7 +65,7 @@ Result<void> Application::create_window(const PendingWindow& pending, const std:
     if (auto window = windows_.find(label)) events_.on_page_gone(*window);
   };
   auto host = platform_.create_window(description, std::move(callbacks));
-  if (!host) return Unexpected(std::move(host).error());
+  if (!host) return Unexpected(StartupFailure{StartupProblem::WindowSystem, std::move(host).error()});
 
   windows_.add(std::make_shared<Window>(label, platform_.ui(), host->get()));
   hosts_.push_back(std::move(*host));

@@ -43,8 +43,11 @@ class Application {
 
   // Prepares and creates one window (data folder, scripts, protocols, the
   // native window with its web view) and adds it to the registry.
-  // `known_labels` are the labels of every pending window, in order.
-  Result<void> create_window(const PendingWindow& pending, const std::vector<std::string>& known_labels);
+  // `known_labels` are the labels of every pending window, in order. A
+  // failure of the platform's is a WindowSystem problem, which the platform
+  // may know better.
+  Expected<void, StartupFailure> create_window(const PendingWindow& pending,
+                                               const std::vector<std::string>& known_labels);
 
   // Runs the loop until the last window is gone; returns the exit code.
   int run();

@@ -24,16 +24,20 @@ Result<std::vector<PendingWindow>> prepare_windows(const AppConfig& config) {
 }
 
 // Steps that fail end start-up; each returns the exit code of the run.
-Result<int> start_and_run(Platform& platform, std::span<char* const> arguments) {
+Expected<int, StartupFailure> start_and_run(Platform& platform, std::span<char* const> arguments) {
+  const auto failed = [](StartupProblem problem, Error error) {
+    return Unexpected(StartupFailure{problem, std::move(error)});
+  };
   auto config = build_app_config();
-  if (!config) return Unexpected(std::move(config).error());
+  if (!config) return failed(StartupProblem::Other, std::move(config).error());
   auto names = PageNames::generate();
   auto pending = prepare_windows(**config);
-  if (!pending) return Unexpected(std::move(pending).error());
+  if (!pending) return failed(StartupProblem::Other, std::move(pending).error());
 
-  if (!on_main_thread()) return fail(std::string(startup_text::kNotMainThread));
+  if (!on_main_thread())
+    return failed(StartupProblem::Other, Error(std::string(startup_text::kNotMainThread)));
   if (auto loop = platform.create_event_loop((*config)->bundle.identifier, (*config)->product.name); !loop)
-    return Unexpected(std::move(loop).error());
+    return failed(StartupProblem::WindowSystem, std::move(loop).error());
 
   LaunchEnvironment launch;
   for (const char* argument : arguments) launch.arguments.emplace_back(argument);
@@ -48,19 +52,25 @@ Result<int> start_and_run(Platform& platform, std::span<char* const> arguments) 
   return app.run();
 }
 
+// The user hears of it first, then standard error gets the fatal text.
+int report(Platform& platform, StartupFailure failure, std::ostream& err) {
+  platform.tell_startup_failure(failure.problem, failure.error);
+  err << startup_text::kFatal << ": " << failure.error.describe() << std::endl;
+  return kExitFailed;
+}
+
 }  // namespace
 
 int run_application(Platform& platform, std::span<char* const> arguments, std::ostream& err) {
   try {
     auto code = start_and_run(platform, arguments);
     if (code) return *code;
-    err << startup_text::kFatal << ": " << code.error().describe() << std::endl;
+    return report(platform, std::move(code).error(), err);
   } catch (const std::exception& e) {
-    err << startup_text::kFatal << ": " << e.what() << std::endl;
+    return report(platform, {StartupProblem::Other, Error(e.what())}, err);
   } catch (...) {
-    err << startup_text::kFatal << ": " << startup_text::kUnknownFailure << std::endl;
+    return report(platform, {StartupProblem::Other, Error(std::string(startup_text::kUnknownFailure))}, err);
   }
-  return kExitFailed;
 }
 
 }  // namespace qovra

@@ -49,8 +49,8 @@ TEST_F(BridgeTest, APageOfAnotherOriginGetsTheScopeRefusal) {
   launch("go_remote.html");
   Json r = report("remote");
   const std::string refused =
-      "Scope not defined for window `main` and URL `" + kRemoteOrigin + "/remote.html`. See ";
-  EXPECT_EQ(r["location"], kRemoteOrigin + "/remote.html");
+      "Scope not defined for window `main` and URL `" + remote_origin() + "/remote.html`. See ";
+  EXPECT_EQ(r["location"], remote_origin() + "/remote.html");
   ASSERT_TRUE(r["greet"]["err"].is_string()) << r.dump();
   EXPECT_TRUE(r["greet"]["err"].get<std::string>().starts_with(refused)) << r["greet"];
   ASSERT_TRUE(r["title"]["err"].is_string()) << r.dump();
@@ -59,8 +59,8 @@ TEST_F(BridgeTest, APageOfAnotherOriginGetsTheScopeRefusal) {
 
 TEST_F(BridgeTest, NoSubFrameReachesTheBridge) {
   launch("frames.html");
-  Json cross = report("frame-" + kRemoteOrigin);
-  Json same = report("frame-" + kAppOrigin);
+  Json cross = report("frame-" + remote_origin());
+  Json same = report("frame-" + app_origin());
   Json top = report("frames");
 
   for (const Json* frame : {&cross, &same}) {
@@ -83,11 +83,61 @@ TEST_F(BridgeTest, CallsPostedTogetherAreEachAnsweredOnceInOrder) {
   EXPECT_EQ(r["refused"]["err"],
             "invalid args `name` for command `greet`: command greet missing required key name");
   EXPECT_EQ(r["versions"], Json::array({"1.0.1"}));
-  EXPECT_EQ(r["errors"], Json::array({"Error: thrown by the page"}))
+  EXPECT_EQ(r["errors"], Json::array({expected().uncaught + "Error: thrown by the page"}))
       << "a callback that throws reaches the page's error handler and ends only itself";
   // Left: the thrower's partner and the two of the page-loaded notice, which
   // is never answered.
   EXPECT_EQ(r["leftover"], 3) << "every other callback is gone";
+}
+
+// Every module's answers and refusals, bad arguments, unknown commands,
+// labels and event names: the same texts from both programs, byte for byte.
+TEST_F(BridgeTest, EachCallGetsItsOwnAnswerOrRefusalText) {
+  const std::vector<std::pair<std::string, std::string>> answers = {
+      {"greet", R"({"ok":"Hello, Ann! You've been greeted from C++!"})"},
+      {"greet unicode", R"({"ok":"Hello, Zoë 🌍 \"quoted\" \\ <b>! You've been greeted from C++!"})"},
+      {"greet without name", R"({"err":"invalid args `name` for command `greet`: command greet missing required key name"})"},
+      {"greet with a number", R"({"err":"invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"})"},
+      {"unknown command", R"({"err":"command nope not found"})"},
+      {"app name", R"({"ok":"QovraChat"})"},
+      {"app version", R"({"ok":"1.0.1"})"},
+      {"host version", R"({"ok":"1.6.1"})"},
+      {"app show", R"x({"err":"'app > show' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)"})x"},
+      {"app hide", R"x({"err":"'app > hide' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)"})x"},
+      {"app unknown", R"({"err":"unknown variant `nope`, expected one of `getAppVersion`, `getAppName`, `getHostVersion`, `show`, `hide`"})"},
+      {"notification granted", R"({"ok":false})"},
+      {"notification request", R"({"ok":"denied"})"},
+      {"notification notify", R"x({"err":"'notification > all' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)"})x"},
+      {"window title", R"({"ok":"QovraChat"})"},
+      {"window title by label", R"({"ok":"QovraChat"})"},
+      {"window other label", R"({"err":"webview not found: invalid label or it was closed"})"},
+      {"window set title", R"x({"err":"'window > setTitle' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)"})x"},
+      {"window close", R"x({"err":"'window > close' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)"})x"},
+      {"window unknown", R"x({"err":"'window' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)"})x"},
+      {"window inner size", R"({"ok":{"width":1280,"height":800}})"},
+      {"window scale", R"({"ok":1})"},
+      {"window theme", R"({"ok":"light"})"},
+      {"window flags", R"({"ok":{"isFullscreen":{"ok":false},"isMinimized":{"ok":false},"isMaximized":{"ok":false},"isDecorated":{"ok":true},"isResizable":{"ok":true},"isMaximizable":{"ok":true},"isMinimizable":{"ok":true},"isClosable":{"ok":true},"isVisible":{"ok":true}}})"},
+      {"shell ftp", R"({"err":"shell error: failed to open: Scoped command argument at position 0 was found, but failed regex validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+"})"},
+      {"shell empty", R"({"err":"shell error: failed to open: Scoped command argument at position 0 was found, but failed regex validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+"})"},
+      {"shell with program", R"({"err":"unknown program name: nope"})"},
+      {"shell execute", R"x({"err":"'shell > execute or shell > sidecar' not in the allowlist (https://chat.qovra.ai/docs/desktop/allowlist)"})x"},
+      {"shell unknown", R"({"err":"unknown variant `nope`, expected one of `execute`, `stdinWrite`, `killChild`, `open`"})"},
+      {"fs", R"({"err":"The `Fs` module is not enabled. You must enable one of its APIs in the allowlist."})"},
+      {"http", R"({"err":"The `Http` module is not enabled. You must enable one of its APIs in the allowlist."})"},
+      {"unknown module", R"({"err":"The `Nope` module is not enabled. You must enable one of its APIs in the allowlist."})"},
+      {"event emit bad name", R"({"err":"Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."})"},
+      {"event listen bad name", R"({"err":"Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."})"},
+      {"event unlisten unknown", R"({"ok":null})"},
+      {"event emit", R"({"ok":null})"},
+  };
+  launch("answers.html");
+  Json r = report("answers");
+  ASSERT_EQ(r.size(), answers.size()) << r.dump();
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(r[i][0], answers[i].first);
+    EXPECT_EQ(r[i][1], Json::parse(answers[i].second)) << answers[i].first;
+  }
 }
 
 TEST_F(BridgeTest, AMessageOverTheLimitIsRefusedUnreadAndAFloodAtTheLimitLeavesQueriesAnswered) {

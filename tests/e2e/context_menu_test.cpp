@@ -78,9 +78,9 @@ TEST_F(ContextMenuTest, OpenLinkOnALinkToANewWindowDoesWhatALeftClickDoes) {
   launch("link_blank_menu.html");
   report("ready");
   choose(70, 55, 1);
-  EXPECT_EQ(wait_lines(record, 1), kAppOrigin + "/loaded.html\n") << app_->output();
+  EXPECT_EQ(wait_lines(record, 1), app_origin() + "/loaded.html\n") << app_->output();
   choose(400, 55, 1, "open-link-menu.png");
-  EXPECT_EQ(wait_lines(record, 2), kAppOrigin + "/loaded.html\n" + kRemoteOrigin + "/loaded.html\n")
+  EXPECT_EQ(wait_lines(record, 2), app_origin() + "/loaded.html\n" + remote_origin() + "/loaded.html\n")
       << app_->output();
   EXPECT_TRUE(reports_.all("loaded").empty()) << "a window opened for the link";
   if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))

@@ -67,7 +67,7 @@ TEST_F(DropTest, DroppedFilesBecomeHoverAndDropEventsNotPageDrops) {
   report("listening");
   start_source("files", {first.string(), second.string()});
 
-  Json paths = {first.string(), second.string()};
+  Json paths = {expected().file_name(first), expected().file_name(second)};
   EXPECT_EQ(drag_onto_window(kHover)["payload"], paths);
   x_->button(false);
   Json dropped = report(kDrop);
@@ -82,7 +82,7 @@ TEST_F(DropTest, FilesDraggedAwayAgainAreCancelled) {
   report("listening");
   start_source("files", {file.string()});
 
-  EXPECT_EQ(drag_onto_window(kHover)["payload"], Json::array({file.string()}));
+  EXPECT_EQ(drag_onto_window(kHover)["payload"], Json::array({expected().file_name(file)}));
   x_->pointer_to(kSourceCentreX, kSourceCentreY);
   Json cancelled = report(kCancel);
   EXPECT_EQ(cancelled["payload"], nullptr);
@@ -103,7 +103,7 @@ TEST_F(DropTest, DraggedTextHoversWithoutFilesAndIsNeverCancelled) {
   auto file = make_file("later.txt");
   start_source("files", {file.string()});
   Json again = drag_onto_window(kHover);
-  EXPECT_EQ(again["payload"], Json::array({file.string()}));
+  EXPECT_EQ(again["payload"], Json::array({expected().file_name(file)}));
   EXPECT_EQ(again["history"], Json::array({kHover, kHover})) << "no cancel and no page event between them";
   x_->pointer_to(kSourceCentreX, kSourceCentreY);
 }

@@ -34,13 +34,14 @@ class LanguageTest : public E2eTest {
 TEST_F(LanguageTest, TheServiceAndThePageGetTheUsersLanguagesAndTheBridgeKeepsItsTexts) {
   struct Case {
     const char* lang;
-    const char* first;  // the page sees the first language alone
-    const char* header;
+    std::string first;  // the page sees the first language alone
+    std::string header;
   };
+  const std::string english = expected().c_locale_language;
   const Case cases[] = {
       {"de_DE.UTF-8", "de-DE", "de-DE"},
-      {"C.UTF-8", "en", "en"},
-      {"C", "en", "en"},
+      {"C.UTF-8", english, english},
+      {"C", english, english},
   };
   Json first_bridge;
   for (const Case& c : cases) {

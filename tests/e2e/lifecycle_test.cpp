@@ -38,9 +38,12 @@ TEST_F(LifecycleTest, APageClosingItsWindowEndsTheProgramWithoutACloseRequest) {
 }
 
 TEST_F(LifecycleTest, AProfileFolderThatCannotBeCreatedEndsStartUpWith101) {
-  // The data home is a file, so no folder can be made below it.
-  std::ofstream(root_ / "not-a-folder") << "x";
-  auto& app = launch("loaded.html", {{"XDG_DATA_HOME", (root_ / "not-a-folder" / "data").string()}});
+  auto& app = launch("loaded.html", block_profile_folder());
+  if (expected().failure_box) {
+    auto box = x_->wait_window(app.pid(), kTitle, 30s);
+    ASSERT_TRUE(box) << "no box told the failure; output:\n" << app.output();
+    x_->request_close(*box);
+  }
   EXPECT_EQ(app.wait_exit(30s), 101);
   EXPECT_TRUE(app.wait_output(std::string(kFatal) + "the web view's data folder cannot be created", 5s))
       << app.output();
@@ -55,14 +58,14 @@ TEST_F(LifecycleTest, NoDisplayEndsStartUpWith101) {
 
 TEST_F(LifecycleTest, ACookieOfTheServiceSurvivesARestart) {
   app_server_->set_root("loaded.html", "session=kept; Max-Age=3600; Path=/");
-  start(QOVRA_E2E_APP, environment());
+  start_program(environment());
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   close_and_expect_exit();
-  EXPECT_TRUE(std::filesystem::is_directory(data_home_ / kIdentifier)) << "the profile lives under XDG_DATA_HOME";
+  EXPECT_TRUE(std::filesystem::is_directory(profile_folder())) << profile_folder();
 
   app_server_->set_root("loaded.html");
   window_.reset();
-  start(QOVRA_E2E_APP, environment());
+  start_program(environment());
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   auto requests = app_server_->requests();
   ASSERT_FALSE(requests.empty());

@@ -54,7 +54,7 @@ TEST_F(PermissionTest, AllowingTheMicrophoneAndCameraReachesThePageAndIsRemember
   Json media = report("media");
   EXPECT_EQ(media["ok"], true) << media;
   EXPECT_EQ(media["tracks"], Json::array({"audio", "video"}));
-  EXPECT_EQ(stored()["origins"][kAppOrigin], Json({{"camera", "allow"}, {"microphone", "allow"}}));
+  EXPECT_EQ(stored()["origins"][app_origin()], Json({{"camera", "allow"}, {"microphone", "allow"}}));
 
   restart("permission_media.html");
   EXPECT_EQ(report("media")["ok"], true);
@@ -99,7 +99,7 @@ TEST_F(PermissionTest, ACorruptStoreIsReportedKeptAsideAndTheSiteAsksAgain) {
   answer(dialog(), "alt+a");
   EXPECT_EQ(report("location")["ok"], true);
   EXPECT_TRUE(app_->wait_output("are not readable", 5s)) << app_->output();
-  EXPECT_EQ(stored()["origins"][kAppOrigin]["geolocation"], "allow");
+  EXPECT_EQ(stored()["origins"][app_origin()]["geolocation"], "allow");
   close_and_expect_exit();
 }
 

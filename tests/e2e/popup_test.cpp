@@ -51,7 +51,7 @@ TEST_F(PopupTest, WindowOpenMakesASecondWindowWithoutTheBridgeThatTalksToItsOpen
   EXPECT_EQ(page["cookie"], "signin=yes") << "the pop-up shares the opener's profile";
   Json message = report("message");
   EXPECT_EQ(message["data"], "hello from the pop-up");
-  EXPECT_EQ(message["origin"], kAppOrigin);
+  EXPECT_EQ(message["origin"], app_origin());
   EXPECT_EQ(message["fromChild"], true);
   if (const char* shots = std::getenv("QOVRA_E2E_SCREENSHOTS"))
     save_screenshot(std::filesystem::path(shots) / "popup.png");

@@ -20,9 +20,10 @@ constexpr std::uint32_t kPageLight = 0xf4f6fb;
 
 class RecoveryTest : public E2eTest {
  protected:
-  // Ends every web process of the program as the kernel's OOM killer would.
+  // Ends every process of the program's pages as the kernel's OOM killer
+  // would.
   void kill_web_processes() {
-    auto pids = web_processes(app_->pid());
+    auto pids = page_processes();
     ASSERT_FALSE(pids.empty()) << "no web process found";
     for (pid_t pid : pids) kill(pid, SIGKILL);
   }
@@ -55,12 +56,12 @@ TEST_F(RecoveryTest, AHoldMadeBeforeThePageWentNoLongerKeepsTheWindowOpen) {
     SCOPED_TRACE(step);
     app_server_->set_root("page_gone.html", std::string("step=") + step + "; Path=/");
     window_.reset();
-    start(QOVRA_E2E_APP, environment());
+    start_program(environment());
     report("listening");
     if (std::string(step) == "kill") kill_web_processes();
     Json fresh = report("fresh");
     if (std::string(step) == "navigate") {
-      EXPECT_EQ(fresh["address"], kAppOrigin + "/page_gone.html?another");
+      EXPECT_EQ(fresh["address"], app_origin() + "/page_gone.html?another");
     }
 
     x_->request_close(main_window());
@@ -75,14 +76,14 @@ TEST_F(RecoveryTest, AHoldMadeBeforeThePageWentNoLongerKeepsTheWindowOpen) {
 
 TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOnTheProblemPage) {
   app_server_->set_root("loaded.html", "session=kept; Path=/; Max-Age=3600");
-  start(QOVRA_E2E_APP, environment());
+  start_program(environment());
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   app_server_->set_root("loaded.html");
 
   kill_web_processes();
   EXPECT_EQ(report("loaded")["cookie"], "session=kept") << "reloaded by itself, logged in";
   EXPECT_EQ(app_server_->requests().back().cookie, "session=kept");
-  EXPECT_TRUE(app_->wait_output("the web process crashed; reloading " + kAppOrigin + "/", 5s))
+  EXPECT_TRUE(app_->wait_output("the web process crashed; reloading " + app_origin() + "/", 5s))
       << app_->output();
 
   // Two more ends in a row are a crash loop.
@@ -103,12 +104,12 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
 // page comes back once, logged in, and no crash loop follows.
 TEST_F(RecoveryTest, AWebProcessEndedForItsMemoryReloadsThePageLoggedIn) {
   app_server_->set_root("memory_hog.html", "session=kept; Path=/; Max-Age=3600");
-  start(QOVRA_E2E_APP, environment());
+  start_program(environment());
   EXPECT_EQ(report("hogging")["cookie"], "session=kept");
   app_server_->set_root("loaded.html");
 
   EXPECT_EQ(report("loaded", 60s)["cookie"], "session=kept") << "reloaded by itself, logged in";
-  EXPECT_TRUE(app_->wait_output("the web process ran out of memory; reloading " + kAppOrigin + "/", 5s))
+  EXPECT_TRUE(app_->wait_output("the web process ran out of memory; reloading " + app_origin() + "/", 5s))
       << app_->output();
   EXPECT_EQ(app_->output().find("showing the problem page"), std::string::npos) << app_->output();
   close_and_expect_exit();
@@ -116,8 +117,8 @@ TEST_F(RecoveryTest, AWebProcessEndedForItsMemoryReloadsThePageLoggedIn) {
 
 TEST_F(RecoveryTest, TheProblemPagesButtonTriesAtOnce) {
   app_server_.reset();
-  start(QOVRA_E2E_APP, environment());
-  EXPECT_TRUE(app_->wait_output("loading " + kAppOrigin + "/ failed (Could not connect", 30s))
+  start_program(environment());
+  EXPECT_TRUE(app_->wait_output("loading " + app_origin() + "/ failed (Could not connect", 30s))
       << app_->output();
   ASSERT_TRUE(wait_problem_page()) << "no problem page on screen";
 
@@ -135,7 +136,7 @@ TEST_F(RecoveryTest, TheProblemPagesButtonTriesAtOnce) {
 
 TEST_F(RecoveryTest, TheServiceComingBackBringsThePageBackWithoutInput) {
   app_server_.reset();
-  start(QOVRA_E2E_APP, environment());
+  start_program(environment());
   ASSERT_TRUE(wait_problem_page()) << app_->output();
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
   app_server_->set_root("loaded.html");
@@ -151,7 +152,7 @@ TEST_F(RecoveryTest, ARefusedCertificateShowsTheProblemPageAndNeverThePage) {
                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.3",
                    "-keyout", key.string(), "-out", certificate.string()});
   ASSERT_EQ(make.wait_exit(30s), 0) << make.output();
-  const std::string address = "127.0.0.3:" + std::to_string(kPort);
+  const std::string address = "127.0.0.3:" + std::to_string(test_port());
   AppProcess tls(
       "/usr/bin/openssl", environment(),
       {"s_server", "-accept", address, "-cert", certificate.string(), "-key", key.string(), "-www"});

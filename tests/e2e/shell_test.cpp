@@ -17,6 +17,8 @@ class ShellTest : public E2eTest {
   // Makes a recording program the default handler of web addresses in the
   // program's private home, the way a desktop registers one.
   std::filesystem::path register_recording_handler() {
+    // Wine's hand-off to the desktop runs the fixture's recording xdg-open.
+    if (platform() == Platform::Windows) return root_ / "opened.txt";
     auto record = root_ / "opened.txt";
     auto program = root_ / "record-open.sh";
     std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << record.string() << ".part\"\nmv \""
@@ -55,17 +57,20 @@ TEST_F(ShellTest, ALinkToANewWindowOpensInTheDefaultHandlerAndThePageStays) {
 
   auto opened = wait_file(record, 30s);
   ASSERT_TRUE(opened) << "the default handler was not started; output:\n" << app_->output();
-  EXPECT_EQ(*opened, "https://example.org/docs?topic=links\n");
+  EXPECT_EQ(*opened, expected().opened_prefix + "https://example.org/docs?topic=links\n");
 
   x_->resize(main_window(), 1000, 700);
-  EXPECT_EQ(report("after-click")["location"], kAppOrigin + "/") << "the page did not navigate";
+  EXPECT_EQ(report("after-click")["location"], app_origin() + "/") << "the page did not navigate";
 }
 
 TEST_F(ShellTest, EveryLocalProtocolRequestFailsWithOneDiagnosticLine) {
   launch("protocol.html");
   Json fetched = report("fetched");
-  EXPECT_EQ(fetched["host://localhost/a%20b/?q=1#f"], "failed");
-  EXPECT_EQ(fetched["host://localhost/"], "failed");
+  EXPECT_EQ(fetched[expected().local_origin + "/a%20b/?q=1#f"], "failed") << fetched.dump();
+  EXPECT_EQ(fetched[expected().local_origin + "/"], "failed");
+  // The page may hear of a failure before the program's line reaches the
+  // test.
+  for (const char* line : {"Asset `a b` not found", "Asset `index.html` not found"}) app_->wait_output(line, 10s);
   std::string output = app_->output();
   auto count = [&](const std::string& line) {
     std::size_t n = 0;

@@ -46,10 +46,11 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
     EXPECT_EQ(app_->output().find("CRITICAL"), std::string::npos) << app_->output();
   } else {
     Rect area = x_->geometry(main_window());
+    const auto& frame = expected().frame;
     EXPECT_EQ(r["innerPosition"]["ok"], (Json{{"x", area.x}, {"y", area.y}}));
-    // No window manager draws a frame here, so the frame is the client area.
-    EXPECT_EQ(r["outerPosition"]["ok"], (Json{{"x", area.x}, {"y", area.y}}));
-    EXPECT_EQ(r["outerSize"]["ok"], (Json{{"width", 1280}, {"height", 800}}));
+    EXPECT_EQ(r["outerPosition"]["ok"], (Json{{"x", area.x - frame.left}, {"y", area.y - frame.top}}));
+    EXPECT_EQ(r["outerSize"]["ok"], (Json{{"width", 1280 + frame.left + frame.right},
+                                          {"height", 800 + frame.top + frame.bottom}}));
   }
   for (const char* flag : {"isFullscreen", "isMinimized", "isMaximized"})
     EXPECT_EQ(r[flag]["ok"], false) << flag;
@@ -77,17 +78,16 @@ TEST_F(WindowTest, QueriesAnswerFromTheRealWindow) {
 
   // Window icons are an X property; Wayland has no protocol for them.
   if (wayland_) return;
-  EXPECT_EQ(x_->class_name(main_window()), "ai.qovra.chat-desktop") << "matches the desktop file";
+  EXPECT_EQ(x_->class_name(main_window()), expected().window_class) << "matches the desktop file";
   auto icons = x_->icon_sizes(main_window());
-  EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<unsigned long, unsigned long>(500, 500)),
-            icons.end())
-      << "the built-in 500 x 500 icon";
+  const unsigned long side = expected().window_icon;
+  EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<unsigned long, unsigned long>(side, side)), icons.end())
+      << "the program's own icon, " << side << " pixels";
 }
 
 TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {
   // Under Wayland the scale is the output's, a run of its own.
-  if (wayland_) GTEST_SKIP() << "GDK_SCALE is an X setting";
-  launch("queries.html", {{"GDK_SCALE", "2"}});
+  launch("queries.html", use_scale(2));
   Json r = report("queries");
   Rect area = x_->geometry(main_window());
   EXPECT_EQ(r["scaleFactor"]["ok"], 2);
@@ -102,9 +102,7 @@ TEST_F(WindowTest, AtScaleTwoEveryAnswerIsInPhysicalPixels) {
 }
 
 TEST_F(WindowTest, ADarkDesktopReachesTheQueriesAndThePage) {
-  std::filesystem::create_directories(config_home_ / "gtk-3.0");
-  std::ofstream(config_home_ / "gtk-3.0" / "settings.ini")
-      << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
+  use_dark_desktop();
   launch("queries.html");
   Json r = report("queries");
   EXPECT_EQ(r["theme"]["ok"], "dark");
@@ -139,7 +137,9 @@ TEST_F(WindowTest, ResizeMoveAndFocusReachAListeningPage) {
 
   if (!wayland_) {
     move_window(120, 80);
-    EXPECT_EQ(report("host://move"), (Json{{"windowLabel", "main"}, {"payload", {{"x", 120}, {"y", 80}}}}));
+    const auto& frame = expected().frame;
+    EXPECT_EQ(report("host://move"),
+              (Json{{"windowLabel", "main"}, {"payload", {{"x", 120 - frame.left}, {"y", 80 - frame.top}}}}));
   }
 
   // The window took focus when it was shown.
@@ -158,7 +158,6 @@ TEST_F(WindowTest, ResizeMoveAndFocusReachAListeningPage) {
 }
 
 TEST_F(WindowTest, AMaximizedWaylandWindowLosesItsShadowNotItsTitleBar) {
-  if (!wayland_) GTEST_SKIP() << "no window manager on this X server to maximize the window";
   launch("sizes.html");
   report("listening");
   int scale = wayland_display()->scale;

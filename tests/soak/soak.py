@@ -378,6 +378,9 @@ def main():
     url = f"http://127.0.0.1:{server.server_address[1]}/"
 
     client_env = dict(env)
+    # A test build of QovraChat serves the address it is given, whatever port
+    # the server got; another build ignores it.
+    client_env["QOVRA_TEST_APP_ADDRESS"] = url
     client_env.update(item.split("=", 1) for item in args.env)
     log = open(out / "client.log", "w")
     started = time.monotonic()

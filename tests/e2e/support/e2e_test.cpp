@@ -1,10 +1,23 @@
 #include "support/e2e_test.hpp"
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "support/display.hpp"
+#include "support/processes.hpp"
 
 namespace qovra::e2e {
+
+namespace {
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
 
 void E2eTest::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qovra-e2e-XXXXXX").string();
@@ -15,6 +28,12 @@ void E2eTest::SetUp() {
   for (const char* dir : {"home", "config", "cache", "runtime"})
     std::filesystem::create_directories(root_ / dir);
   std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
+  // What a suite's own SetUp and TearDown do still finds its folders and
+  // the display.
+  if (auto gap = missing_for(*::testing::UnitTest::GetInstance()->current_test_info())) {
+    if (wayland_display() == nullptr) x_ = std::make_unique<XSession>();
+    GTEST_SKIP() << gap->capability << ": " << gap->reason;
+  }
   // What the bus starts on demand (the accessibility bus among them) keeps
   // its sockets and files in the test's own folders, away from other tests.
   const Environment bus_environment = {{"HOME", (root_ / "home").string()},
@@ -25,8 +44,24 @@ void E2eTest::SetUp() {
                                    std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
   ASSERT_TRUE(session_bus_->wait_output("\n", 10s)) << session_bus_->output();
   session_bus_address_ = session_bus_->output().substr(0, session_bus_->output().find('\n'));
-  app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
-  remote_server_ = std::make_unique<TestServer>(kRemoteHost, reports_);
+  // The system picks the application origin's port; the remote origin
+  // takes the same one on its own host, which another suite may hold.
+  for (int attempt = 0; attempt < 20 && !remote_server_; ++attempt) {
+    app_server_ = std::make_unique<TestServer>(kAppHost, reports_, 0);
+    try {
+      remote_server_ = std::make_unique<TestServer>(kRemoteHost, reports_, app_server_->port());
+    } catch (const std::runtime_error&) {
+      app_server_.reset();
+    }
+  }
+  ASSERT_TRUE(remote_server_) << "no port free on both test hosts";
+  set_test_port(app_server_->port());
+  if (platform() == Platform::Windows) {
+    x_ = std::make_unique<XSession>();
+    x_->pointer_to(1919, 1079);
+    set_up_windows();
+    return;
+  }
   if (const WaylandDisplay* display = wayland_display()) {
     // A desktop's Wayland socket is a name in the runtime folder, and the
     // engine's sandbox lets its web processes reach it only there.
@@ -42,16 +77,143 @@ void E2eTest::SetUp() {
 void E2eTest::TearDown() {
   if (app_) expect_quiet(*app_);
   app_.reset();
+  if (platform() == Platform::Windows) tear_down_windows();
   remote_server_.reset();
   app_server_.reset();
   session_bus_.reset();
   if (HasFailure()) return;  // keep the folder for a look at what went wrong
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
+  if (!wine_prefix_.empty()) std::filesystem::remove_all(wine_prefix_, ignored);
+}
+
+bool E2eTest::run(const std::string& program, const std::vector<std::string>& arguments, const Environment& env) {
+  AppProcess command(program, env, arguments);
+  const auto code = command.wait_exit(120s);
+  if (code != 0) ADD_FAILURE() << program << " failed:\n" << command.output();
+  return code == 0;
+}
+
+void E2eTest::set_up_windows() {
+  // A prefix of the test's own, for its registry, its profile and its
+  // wineserver (Wine keeps the foreground window per prefix): the
+  // template's system files linked, what a program writes copied.
+  const std::filesystem::path work = std::filesystem::path(QOVRA_E2E_WINE_FOLDER) / "prefixes";
+  const std::string template_prefix = (std::filesystem::path(QOVRA_E2E_WINE_FOLDER) / "template").string();
+  std::filesystem::create_directories(work);
+  wine_prefix_ = work / root_.filename();
+  ASSERT_TRUE(run(QOVRA_E2E_WINE_FIXTURE, {"copy-prefix", wine_prefix_.string(), template_prefix},
+                  {{"PATH", variable("PATH")}}));
+
+  // What the browser writes beside its profile stays in the test's folders.
+  relay_ = std::make_unique<AppProcess>(
+      "/usr/bin/python3",
+      Environment{{"PATH", variable("PATH")},
+                  {"HOME", (root_ / "home").string()},
+                  {"XDG_CONFIG_HOME", config_home_.string()},
+                  {"XDG_CACHE_HOME", (root_ / "cache").string()},
+                  {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}},
+      std::vector<std::string>{QOVRA_E2E_RELAY, "--log", (root_ / "browser.txt").string()});
+  ASSERT_TRUE(relay_->wait_output("\n", 20s)) << relay_->output();
+  const std::string said = relay_->output();
+  const auto colon = said.rfind(':');
+  ASSERT_NE(colon, std::string::npos) << said;
+  relay_port_ = said.substr(colon + 1, said.find('\n') - colon - 1);
+}
+
+void E2eTest::tear_down_windows() {
+  if (wine_prefix_.empty()) return;
+  // The prefix's server and every process of it end with the test.
+  AppProcess("/usr/bin/wineserver", environment(), {"-k"}).wait_exit(60s);
+  // The relay closes its browsers as the runtime would before it ends.
+  if (relay_ && relay_->running()) {
+    kill(relay_->pid(), SIGTERM);
+    relay_->wait_exit(30s);
+  }
+  relay_.reset();
+}
+
+std::set<pid_t> E2eTest::page_processes() const {
+  if (platform() == Platform::Linux) return app_ ? web_processes(app_->pid()) : std::set<pid_t>{};
+  std::set<pid_t> renderers;
+  if (!relay_) return renderers;
+  for (pid_t pid : descendants(relay_->pid())) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string words((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Chromium rewrites its command line as one line of words.
+    const auto at = words.find("--type=renderer");
+    const std::size_t end = at + std::string_view("--type=renderer").size();
+    if (at != std::string::npos && (end == words.size() || words[end] == '\0' || words[end] == ' '))
+      renderers.insert(pid);
+  }
+  return renderers;
+}
+
+std::filesystem::path E2eTest::profile_folder() const {
+  if (platform() == Platform::Linux) return data_home_ / kIdentifier;
+  // %LOCALAPPDATA% of the prefix's one user.
+  for (const auto& user : std::filesystem::directory_iterator(wine_prefix_ / "drive_c" / "users"))
+    if (user.path().filename() != "Public") return user.path() / "AppData" / "Local" / kIdentifier;
+  return {};
+}
+
+Environment E2eTest::block_profile_folder() {
+  std::ofstream(root_ / "not-a-folder") << "x";
+  if (platform() == Platform::Linux) return {{"XDG_DATA_HOME", (root_ / "not-a-folder" / "data").string()}};
+  run("/usr/bin/wine",
+      {"reg", "add", R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders)", "/v",
+       "Local AppData", "/t", "REG_EXPAND_SZ", "/d", expected().file_name(root_ / "not-a-folder"), "/f"},
+      environment());
+  return {};
+}
+
+void E2eTest::use_dark_desktop() {
+  if (platform() == Platform::Linux) {
+    std::filesystem::create_directories(config_home_ / "gtk-3.0");
+    std::ofstream(config_home_ / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
+    return;
+  }
+  run("/usr/bin/wine",
+      {"reg", "add", R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)", "/v",
+       "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f"},
+      environment());
+}
+
+Environment E2eTest::use_scale(int factor) {
+  if (platform() == Platform::Linux) return {{"GDK_SCALE", std::to_string(factor)}};
+  // Read by a process when it starts.
+  run("/usr/bin/wine",
+      {"reg", "add", R"(HKCU\Control Panel\Desktop)", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+       std::to_string(96 * factor), "/f"},
+      environment());
+  return {};
 }
 
 Environment E2eTest::environment() const {
+  const std::string address = app_origin() + "/";
+  if (platform() == Platform::Windows) {
+    return {
+        {"HOME", (root_ / "home").string()},
+        {"XDG_DATA_HOME", data_home_.string()},
+        {"XDG_CONFIG_HOME", config_home_.string()},
+        {"XDG_CACHE_HOME", (root_ / "cache").string()},
+        {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+        {"LANG", "C.UTF-8"},
+        {"DISPLAY", variable("DISPLAY")},
+        {"WINEPREFIX", wine_prefix_.string()},
+        {"WINEDEBUG", "-all"},
+        // No Mono or Gecko, and no menus or file types of the desktop.
+        {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+        {"QOVRA_WV2_RELAY_PORT", relay_port_},
+        // Wine hands addresses to the desktop through xdg-open and
+        // xdg-email, found in PATH: recording stand-ins.
+        {"PATH", std::string(QOVRA_E2E_FAKEBIN) + ":" + variable("PATH")},
+        {"QOVRA_FAKE_OPEN_LOG", (root_ / "opened.txt").string()},
+        {"QOVRA_TEST_APP_ADDRESS", address},
+    };
+  }
   Environment env = {
+      {"QOVRA_TEST_APP_ADDRESS", address},
       {"HOME", (root_ / "home").string()},
       {"XDG_DATA_HOME", data_home_.string()},
       {"XDG_CONFIG_HOME", config_home_.string()},
@@ -77,6 +239,13 @@ AppProcess& E2eTest::launch(const std::string& page, const Environment& changes,
   app_server_->set_root(page, cookie);
   Environment env = environment();
   for (const auto& [name, value] : changes) env[name] = value;
+  return start_program(env);
+}
+
+AppProcess& E2eTest::start_program(const Environment& env) {
+  if (platform() == Platform::Windows)
+    return start("/usr/bin/wine", env,
+                 {variable("QOVRA_E2E_WINDOWS_BUILD") + "/tests/win32/standin/e2e/program/QovraChat.exe"});
   if (launcher_.empty()) return start(program_, env);
   std::vector<std::string> words(launcher_.begin() + 1, launcher_.end());
   words.push_back(program_);
@@ -92,7 +261,12 @@ AppProcess& E2eTest::start(const std::string& program, const Environment& env,
 }
 
 XWindowId E2eTest::main_window() {
-  if (!window_) window_ = x_->wait_window(app_->pid(), kTitle, 30s);
+  if (!window_) {
+    window_ = x_->wait_window(app_->pid(), kTitle, 30s);
+    // GTK takes the focus for a window it shows; Wine leaves that to the
+    // window manager, which this display has not.
+    if (window_ && platform() == Platform::Windows) x_->offer_focus(*window_);
+  }
   if (!window_) ADD_FAILURE() << "the window never showed; output:\n" << app_->output();
   return window_.value_or(0);
 }
@@ -126,7 +300,14 @@ void E2eTest::focus_window(bool focused) {
     shown_window();
     wayland_->focus(focused);
   } else {
-    x_->focus(focused ? main_window() : x_->root());
+    // Wine lets go of the focus only to another client's window, and takes
+    // it when offered as a window manager offers it.
+    if (!focused)
+      x_->focus(x_->elsewhere());
+    else if (platform() == Platform::Windows)
+      x_->offer_focus(main_window());
+    else
+      x_->focus(main_window());
   }
 }
 

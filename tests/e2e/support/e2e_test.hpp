@@ -1,18 +1,23 @@
 #pragma once
 // The fixture of every end-to-end test: a private home for the program, the
-// two test origins, and the program itself on demand.
+// two test origins, and the program itself on demand. It drives either
+// program (platform.hpp): the Linux one directly, the Windows one under Wine
+// in a prefix of the test's own, its web view the stand-in's Chromium
+// behind a relay of the test's own.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/app_process.hpp"
 #include "support/compositor.hpp"
 #include "support/noise.hpp"
+#include "support/platform.hpp"
 #include "support/test_server.hpp"
 #include "support/x_session.hpp"
 
@@ -26,6 +31,14 @@ class E2eTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+ private:
+  void set_up_windows();
+  void tear_down_windows();
+  // Runs a command to its end; false when it fails.
+  bool run(const std::string& program, const std::vector<std::string>& arguments, const Environment& env);
+
+ protected:
+
   // The environment the program runs with: a fresh home and XDG folders
   // under the test's own temporary folder.
   Environment environment() const;
@@ -33,9 +46,25 @@ class E2eTest : public ::testing::Test {
   // sets `cookie` (a Set-Cookie value) when one is given.
   AppProcess& launch(const std::string& page, const Environment& changes = {},
                      const std::string& cookie = {});
+  // Starts the program under test with exactly `env`, as launch() does,
+  // without choosing a page.
+  AppProcess& start_program(const Environment& env);
   // Starts `program` as the program under test, in place of the last one.
   AppProcess& start(const std::string& program, const Environment& env,
                     const std::vector<std::string>& arguments = {});
+  // The processes that run the program's pages: the engine's web processes,
+  // or the stand-in browser's renderers.
+  std::set<pid_t> page_processes() const;
+  // Where the program keeps its profile: its cookies, its data.
+  std::filesystem::path profile_folder() const;
+  // Makes the profile folder impossible to create; the changes to the
+  // environment that do so.
+  Environment block_profile_folder();
+  // The desktop's own settings, as each platform keeps them: a dark theme
+  // for applications; a scale of `factor` for a program started after it,
+  // with the changes to the environment that set it.
+  void use_dark_desktop();
+  Environment use_scale(int factor);
   // The program's window, once it is on screen (X only).
   XWindowId main_window();
   // The compositor's view of the program's window, once it is on screen
@@ -76,6 +105,10 @@ class E2eTest : public ::testing::Test {
   std::unique_ptr<Compositor> wayland_;  // under Wayland
   std::unique_ptr<AppProcess> app_;
   std::optional<XWindowId> window_;
+  // The Windows program's: its Wine prefix and the relay to its browser.
+  std::filesystem::path wine_prefix_;
+  std::unique_ptr<AppProcess> relay_;
+  std::string relay_port_;
   // A test that provokes the engine's noise adds what it expects, with why.
   std::vector<AllowedNoise> allowed_noise_ = engine_noise();
 };

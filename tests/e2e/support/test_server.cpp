@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include "support/platform.hpp"
+
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,7 +52,13 @@ std::optional<std::string> read_page(const std::string& name) {
   if (!file) return std::nullopt;
   std::ostringstream text;
   text << file.rdbuf();
-  return text.str();
+  std::string page = text.str();
+  // One page for both programs, each asked for its own local origin.
+  const std::string linux_origin = "host://localhost";
+  if (name.ends_with(".html") && expected().local_origin != linux_origin)
+    for (auto at = page.find(linux_origin); at != std::string::npos; at = page.find(linux_origin, at + 1))
+      page.replace(at, linux_origin.size(), expected().local_origin);
+  return page;
 }
 
 const char* content_type(const std::string& name) {
@@ -58,7 +67,16 @@ const char* content_type(const std::string& name) {
 
 }  // namespace
 
-TestServer::TestServer(const char* host, ReportBox& reports)
+namespace {
+std::atomic<int> chosen_port = 0;
+}  // namespace
+
+int test_port() { return chosen_port; }
+void set_test_port(int port) { chosen_port = port; }
+std::string app_origin() { return std::string("http://") + kAppHost + ":" + std::to_string(test_port()); }
+std::string remote_origin() { return std::string("http://") + kRemoteHost + ":" + std::to_string(test_port()); }
+
+TestServer::TestServer(const char* host, ReportBox& reports, int port)
     : reports_(reports), server_(std::make_unique<httplib::Server>()) {
   server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
     std::lock_guard lock(mutex_);
@@ -106,13 +124,15 @@ TestServer::TestServer(const char* host, ReportBox& reports)
     response.set_header("Cache-Control", "no-store");
     response.set_content(*page, content_type(name));
   });
-  // Tests follow each other on the same port; earlier connections may
-  // still linger in TIME_WAIT.
+  // A server made again on its port within a test finds the earlier
+  // connections still in TIME_WAIT.
   server_->set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  if (!server_->bind_to_port(host, kPort)) throw std::runtime_error(std::string("cannot listen on ") + host);
+  port_ = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+  if (port_ <= 0)
+    throw std::runtime_error(std::string("cannot listen on ") + host + ":" + std::to_string(port));
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // A stop before the loop runs would be lost, and the thread never end.
   while (!server_->is_running()) std::this_thread::yield();

@@ -26,11 +26,14 @@ using namespace std::chrono_literals;
 
 inline constexpr const char* kAppHost = "127.0.0.1";
 inline constexpr const char* kRemoteHost = "127.0.0.2";
-// The port of the test build's application address; the remote origin is
-// another host on the same port.
-inline constexpr int kPort = QOVRA_E2E_PORT;
-inline const std::string kAppOrigin = "http://127.0.0.1:" + std::to_string(kPort);
-inline const std::string kRemoteOrigin = "http://127.0.0.2:" + std::to_string(kPort);
+// The port of both origins, the remote one another host on the same port:
+// one the system picks for each test, so that suites running side by side
+// never meet. The fixture sets it once its servers listen; the program
+// learns it from its environment (QOVRA_TEST_APP_ADDRESS).
+int test_port();
+void set_test_port(int port);
+std::string app_origin();
+std::string remote_origin();
 
 // Reports that pages POST to /report as {"kind": ..., "data": ...}, from
 // either origin, in arrival order.
@@ -62,13 +65,15 @@ struct RequestRecord {
 // and /report.
 class TestServer {
  public:
-  TestServer(const char* host, ReportBox& reports);
+  // Listens on `host` at `port`, or at a port the system picks for 0.
+  TestServer(const char* host, ReportBox& reports, int port = test_port());
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
   // The page file served for "/" (and its Set-Cookie header, if any).
   void set_root(std::string page, std::string set_cookie = {});
+  int port() const noexcept { return port_; }
   std::vector<RequestRecord> requests() const;
   // The bytes /download/<name> serves as an attachment named <name>.
   static std::string download_body(std::size_t size);
@@ -80,6 +85,7 @@ class TestServer {
   ReportBox& reports_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  int port_ = 0;
   mutable std::mutex mutex_;
   std::string root_ = "index.html";
   std::string set_cookie_;

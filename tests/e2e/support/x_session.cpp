@@ -164,6 +164,37 @@ void XSession::request_close(XWindowId window) {
   flush();
 }
 
+void XSession::offer_focus(XWindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_TAKE_FOCUS", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  flush();
+  // The window sets the focus itself, on itself or a window inside it; what
+  // the test does next must come after.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    for (Window at = focused; at != 0 && at != DefaultRootWindow(display_);) {
+      if (at == window) return;
+      Window root, parent;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display_, at, &root, &parent, &children, &count) == 0) break;
+      if (children != nullptr) XFree(children);
+      at = parent;
+    }
+    // The focus moves without an event to this client.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 void XSession::resize(XWindowId window, int width, int height) {
   XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   flush();
@@ -172,6 +203,15 @@ void XSession::resize(XWindowId window, int width, int height) {
 void XSession::move(XWindowId window, int x, int y) {
   XMoveWindow(display_, window, x, y);
   flush();
+}
+
+XWindowId XSession::elsewhere() {
+  if (elsewhere_ == 0) {
+    elsewhere_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 1900, 1060, 10, 10, 0, 0, 0);
+    XMapWindow(display_, elsewhere_);
+    flush();
+  }
+  return elsewhere_;
 }
 
 void XSession::focus(XWindowId window) {

@@ -41,6 +41,9 @@ class XSession {
   // tooltip), once one shows.
   std::optional<XWindowId> wait_override_redirect(std::chrono::milliseconds timeout);
   XWindowId root();
+  // A small window of the test's own in a corner of the screen, shown once
+  // asked for: somewhere else for the focus to go.
+  XWindowId elsewhere();
   // The resource name of the window's class (WM_CLASS).
   std::string class_name(XWindowId window);
   // The width and height of each icon the window offers (_NET_WM_ICON).
@@ -53,6 +56,9 @@ class XSession {
   void resize(XWindowId window, int width, int height);
   void move(XWindowId window, int x, int y);
   void focus(XWindowId window);
+  // What a window manager does for a window that takes the focus itself
+  // (WM_TAKE_FOCUS); returns once the window has taken it.
+  void offer_focus(XWindowId window);
 
   // Real input through the XTest extension.
   void pointer_to(int x, int y);
@@ -70,6 +76,7 @@ class XSession {
   void flush();
   unsigned char keycode(const std::string& name);
   _XDisplay* display_;
+  XWindowId elsewhere_ = 0;
 };
 
 }  // namespace qovra::e2e

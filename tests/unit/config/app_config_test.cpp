@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 
 #include "src/config/web_address.hpp"
 
@@ -63,6 +64,30 @@ TEST(AppConfig, TheMainWindowOpensTheApplicationAddressItself) {
   ASSERT_TRUE(start) << start.error().describe();
   EXPECT_EQ(std::string(start->buffer()), std::string(config->app_url.buffer())) << "no index.html appended";
 }
+
+#ifdef QOVRA_TEST_BUILD
+void name_address(const char* address) {
+#ifdef _WIN32
+  _putenv_s("QOVRA_TEST_APP_ADDRESS", address);  // "" removes it
+#else
+  *address ? setenv("QOVRA_TEST_APP_ADDRESS", address, 1) : unsetenv("QOVRA_TEST_APP_ADDRESS");
+#endif
+}
+
+// A test build takes the address its test names, and a bad one is a
+// start-up failure, not a silent fallback.
+TEST(AppConfig, ATestBuildServesTheAddressItsTestNames) {
+  name_address("http://127.0.0.1:23456/");
+  auto named = build_app_config();
+  name_address("not an address");
+  auto bad = build_app_config();
+  name_address("");
+  ASSERT_TRUE(named) << named.error().describe();
+  EXPECT_EQ(std::string((*named)->app_url.buffer()), "http://127.0.0.1:23456/");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text(), "invalid application address");
+}
+#endif
 
 TEST(AppConfig, TheDefaultIconIsStraightAlphaRgbaOfTheBlueHexagon) {
   const auto config = built();

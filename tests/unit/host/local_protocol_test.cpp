@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 #include "src/config/web_address.hpp"
 
@@ -152,6 +153,104 @@ TEST(LocalProtocol, HeaderTextKeepsOnlyPrintableValues) {
             "X-Tab: a\tb\n"
             "X-Empty: \n"
             "Access-Control-Allow-Origin: https://chat.qovra.ai\n");
+}
+
+// A body stream that gives `pieces` bytes per read, in turn, then fails
+// after `fail_after` reads when that is set.
+struct Stream {
+  Stream(std::string data, std::vector<std::size_t> pieces, std::optional<std::size_t> fail_after = std::nullopt)
+      : data(std::move(data)), pieces(std::move(pieces)), fail_after(fail_after) {}
+
+  std::string data;
+  std::vector<std::size_t> pieces;
+  std::optional<std::size_t> fail_after;
+  std::size_t at = 0;
+  std::size_t reads = 0;
+  std::vector<std::size_t> asked;
+
+  BodyRead reader() {
+    return [this](std::uint8_t* into, std::size_t size) -> Result<std::size_t> {
+      asked.push_back(size);
+      if (fail_after && reads == *fail_after) return fail("the stream broke");
+      std::size_t n = std::min({size, pieces.empty() ? size : pieces[reads % pieces.size()], data.size() - at});
+      ++reads;
+      std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), n, into);
+      at += n;
+      return n;
+    };
+  }
+};
+
+TEST(LocalProtocol, ABodyIsReadWholeOrNotAtAll) {
+  std::string big(2500, 'x');
+  big[0] = 'a';
+  big[1024] = 'b';
+  big[2499] = 'z';
+  const struct {
+    std::string data;
+    std::vector<std::size_t> pieces;
+  } whole[] = {{"", {}}, {big, {}}, {big, {1, 7, 1000}}, {std::string(1024, 'q'), {}}};
+  for (const auto& c : whole) {
+    Stream stream(c.data, c.pieces);
+    auto body = read_request_body(stream.reader());
+    ASSERT_TRUE(body) << body.error().describe();
+    EXPECT_EQ(std::string(body->begin(), body->end()), c.data);
+    for (std::size_t size : stream.asked) EXPECT_EQ(size, kRequestBodyReadSize);
+  }
+
+  // A read that fails, at the first piece or half way, fails the body: a
+  // request is never handed on cut short.
+  for (std::size_t after : {0u, 1u, 2u}) {
+    Stream stream(big, {}, after);
+    auto body = read_request_body(stream.reader());
+    ASSERT_FALSE(body) << after;
+    EXPECT_EQ(body.error().describe(), "the request's body cannot be read: the stream broke");
+  }
+}
+
+TEST(LocalProtocol, ARequestIsServedByItsHandlerOrFailsWithTheReason) {
+  int calls = 0;
+  SchemeHandler handler{"host", [&](const SchemeRequest& request) -> Result<SchemeResponse> {
+                          ++calls;
+                          if (request.method == "THROW") throw std::runtime_error("boom");
+                          if (request.method == "FAIL") return fail("no such page");
+                          return SchemeResponse{201, {{"Content-Type", "text/plain"}}, request.body};
+                        }};
+  const auto serve = [&](std::string method) {
+    return serve_scheme_request(handler, SchemeRequest{std::move(method), "host://localhost/", {}, {7, 8}});
+  };
+
+  auto served = serve("POST");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 201);
+  EXPECT_EQ(served->body, (Bytes{7, 8}));
+  auto failed = serve("FAIL");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().describe(), "no such page");
+  auto thrown = serve("THROW");
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error().describe(), "the request could not be served");
+  EXPECT_EQ(calls, 3);
+
+  // A request that could not be read never reaches its handler.
+  auto unread = serve_scheme_request(handler, fail("the request's body cannot be read"));
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.error().describe(), "the request's body cannot be read");
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(LocalProtocol, TheContentTypeIsTheLastSendableOneInAnyCase) {
+  const struct {
+    std::vector<Header> headers;
+    std::optional<std::string> type;
+  } cases[] = {
+      {{{"Content-Type", "text/html"}}, "text/html"},
+      {{{"content-type", "image/png"}, {"X-Other", "a"}, {"Content-Type", "text/css"}}, "text/css"},
+      {{{"CONTENT-TYPE", "text/plain"}, {"Content-Type", "text/html\n"}}, "text/plain"},
+      {{{"Content-Typed", "text/html"}}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(response_content_type(SchemeResponse{200, c.headers, {}}), c.type);
 }
 
 }  // namespace

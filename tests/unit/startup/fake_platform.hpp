@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "host/platform.hpp"
@@ -41,6 +42,11 @@ class FakePlatform : public Platform {
     return std::unique_ptr<WindowHost>(std::move(host));
   }
 
+  void tell_startup_failure(StartupProblem problem, const Error& error) noexcept override {
+    told.push_back(
+        {problem, error.describe(), written_before_telling && !written_before_telling->str().empty()});
+  }
+
   int run() override {
     if (scenario) scenario(*this);
     return exit_code.value_or(-1);
@@ -62,6 +68,13 @@ class FakePlatform : public Platform {
   std::string program_name;
   std::string display_name;
   std::optional<int> exit_code;
+  struct Told {
+    StartupProblem problem;
+    std::string description;
+    bool after_standard_error;  // something was written to it first
+  };
+  std::vector<Told> told;
+  const std::ostringstream* written_before_telling = nullptr;
 
  private:
   ManualUi ui_;

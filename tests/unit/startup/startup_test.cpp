@@ -79,23 +79,24 @@ TEST_F(StartupTest, PageMessagesReachTheBridgeAndAreAnsweredInThePage) {
   EXPECT_EQ(run(), kExitNormal);
 }
 
-TEST_F(StartupTest, EveryStartUpFailureIsWrittenAndEndsWith101) {
+TEST_F(StartupTest, EveryStartUpFailureIsToldThenWrittenAndEndsWith101) {
   struct Case {
     const char* name;
     std::function<void(FakePlatform&, const std::filesystem::path&)> arrange;
     std::string expected;
+    StartupProblem problem;
   };
   const Case cases[] = {
       {"no event loop", [](FakePlatform& p, auto&) { p.loop_failure = "the display cannot be opened"; },
-       "the display cannot be opened"},
+       "the display cannot be opened", StartupProblem::WindowSystem},
       {"no window", [](FakePlatform& p, auto&) { p.window_failure = "the window cannot be created"; },
-       "the window cannot be created"},
+       "the window cannot be created", StartupProblem::WindowSystem},
       {"profile folder under a file",
        [](FakePlatform& p, const std::filesystem::path& root) {
          std::ofstream(root / "file") << "x";
          p.data_dir = root / "file" / "data";
        },
-       "the web view's data folder cannot be created"},
+       "the web view's data folder cannot be created", StartupProblem::DataFolder},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,11 +106,17 @@ TEST_F(StartupTest, EveryStartUpFailureIsWrittenAndEndsWith101) {
     bool ran = false;
     platform.scenario = [&](FakePlatform&) { ran = true; };
     std::ostringstream err;
+    platform.written_before_telling = &err;
     char program[] = "qovra-chat";
     char* arguments[] = {program};
     EXPECT_EQ(run_application(platform, arguments, err), kExitFailed);
     EXPECT_TRUE(err.str().starts_with(std::string(kFatal) + c.expected)) << err.str();
     EXPECT_TRUE(err.str().ends_with("\n"));
+    // Told once, first, with the same description.
+    ASSERT_EQ(platform.told.size(), 1u);
+    EXPECT_EQ(platform.told[0].problem, c.problem);
+    EXPECT_EQ(std::string(kFatal) + platform.told[0].description + "\n", err.str());
+    EXPECT_FALSE(platform.told[0].after_standard_error);
     EXPECT_FALSE(ran) << "the loop never runs";
     EXPECT_TRUE(platform.windows.empty());
   }
@@ -125,6 +132,8 @@ TEST_F(StartupTest, TheEventLoopIsOnlyCreatedOnTheMainThread) {
                                      "cross-platform compatibility hazard. "))
       << err_.str();
   EXPECT_EQ(platform_.loops_created, 0);
+  ASSERT_EQ(platform_.told.size(), 1u);
+  EXPECT_EQ(platform_.told[0].problem, StartupProblem::Other);
 }
 
 #if defined(__has_feature)

@@ -3,9 +3,9 @@
 # 64-bit GUI program with the loader's hardening flags, importing only
 # Windows' own DLLs (the WebView2 loader is loaded at run time), carrying
 # its icon, its version and its manifest.
-# Usage: check_program.sh <QovraChat.exe> <objdump> <windres> <product> <version> <publisher>
+# Usage: check_program.sh <QovraChat.exe> <objdump> <windres> <product> <version> <maker>
 set -euo pipefail
-exe=$1 objdump=$2 windres=$3 product=$4 version=$5 publisher=$6
+exe=$1 objdump=$2 windres=$3 product=$4 version=$5 maker=$6
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -37,7 +37,7 @@ for side in '\020' '\030' '\040' '\060' '\100' '\000'; do
 done
 expect_resource "FILEVERSION ${version//./, }, 0"
 expect_resource "FILETYPE 0x1"
-for pair in "CompanyName:$publisher" "FileDescription:$product" "FileVersion:$version" \
+for pair in "CompanyName:$maker" "FileDescription:$product" "FileVersion:$version" \
   "ProductName:$product" "ProductVersion:$version" "OriginalFilename:$product.exe"; do
   expect_resource "VALUE \"${pair%%:*}\", \"${pair#*:}\""
 done

@@ -42,11 +42,18 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
-// A message box keeps its text in the static control 0xFFFF.
+// A message box keeps its text in the static control 0xFFFF; a task
+// dialog in several static controls, read in their order.
 std::wstring box_text(HWND box) {
-  wchar_t text[2048] = {};
-  GetDlgItemTextW(box, 0xFFFF, text, 2048);
-  std::wstring one_line(text);
+  std::wstring one_line;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    wchar_t text[2048] = {};
+    if (GetClassNameW(child, name, 16) == 0 || std::wcscmp(name, L"Static") != 0 ||
+        GetWindowTextW(child, text, 2048) == 0)
+      continue;
+    one_line += (one_line.empty() ? L"" : L" ") + std::wstring(text);
+  }
   for (wchar_t& c : one_line) {
     if (c == L'\r' || c == L'\n') c = L' ';
   }

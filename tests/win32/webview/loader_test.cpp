@@ -6,12 +6,11 @@
 
 #include "host/win32/com/handler.hpp"
 #include "host/win32/com/utf16.hpp"
-#include "host/win32/web_view.hpp"
+#include "host/win32/loader.hpp"
+#include "host/win32/nested_wait.hpp"
 #include "host/win32/profile.hpp"
 #include "host/win32/profile_options.hpp"
-#include "host/win32/loader.hpp"
-#include "host/win32/missing_runtime.hpp"
-#include "host/win32/nested_wait.hpp"
+#include "host/win32/web_view.hpp"
 
 namespace qovra::win32::webview {
 namespace {
@@ -77,10 +76,9 @@ class Ui final : public UiDispatcher {
   bool is_ui_thread() const override { return true; }
 };
 
-// Presses OK on every message box this thread shows, and keeps what it said.
+// Counts the message boxes this thread shows, and closes each.
 struct Boxes {
   static inline int shown = 0;
-  static inline std::wstring caption, text;
   static inline HHOOK hook = nullptr;
   static LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HCBT_ACTIVATE) {
@@ -89,11 +87,6 @@ struct Boxes {
       GetClassNameW(box, name, 64);
       if (std::wstring(name) == L"#32770") {
         ++shown;
-        wchar_t buffer[1024] = {};
-        GetWindowTextW(box, buffer, 1024);
-        caption = buffer;
-        GetDlgItemTextW(box, 0xFFFF, buffer, 1024);
-        text = buffer;
         PostMessageW(box, WM_COMMAND, IDOK, 0);
       }
     }
@@ -101,7 +94,9 @@ struct Boxes {
   }
 };
 
-TEST_F(Ole, WithNoRuntimeTheUserIsToldOnceAndCreationFailsWithTheLoadersError) {
+// The user is told later, once, by the start-up sequence (the window tests
+// read that box): the web view only says what its failure means.
+TEST_F(Ole, WithNoRuntimeCreationFailsAsAMissingRuntimeWithTheLoadersError) {
   Boxes::hook = SetWindowsHookExW(WH_CBT, Boxes::on_cbt, nullptr, GetCurrentThreadId());
   ASSERT_NE(Boxes::hook, nullptr);
   HWND window = CreateWindowExW(0, L"STATIC", L"QovraChat", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
@@ -112,16 +107,16 @@ TEST_F(Ole, WithNoRuntimeTheUserIsToldOnceAndCreationFailsWithTheLoadersError) {
   description.start_url = "https://chat.qovra.ai/";
   description.data_folder = empty_folder() / "data";
   Ui ui;
-  auto host = WebViewHost::create(window, description, WebViewEvents{}, ui);
+  WindowNotices notices({}, ui);
+  auto host = WebViewHost::create(window, description, WebViewEvents{}, notices);
   UnhookWindowsHookEx(Boxes::hook);
   DestroyWindow(window);
   ASSERT_FALSE(host);
-  EXPECT_NE(host.error().describe().find("0x80070002"), std::string::npos) << host.error().describe();
-  EXPECT_EQ(Boxes::shown, 1);
-  EXPECT_EQ(Boxes::caption, L"QovraChat");
-  EXPECT_NE(Boxes::text.find(L"WebView2 Runtime"), std::wstring::npos) << utf16_to_utf8(Boxes::text);
-  EXPECT_NE(Boxes::text.find(kEvergreenDownloadPage), std::wstring::npos) << utf16_to_utf8(Boxes::text);
-  std::printf("creation failed with: %s\n", host.error().describe().c_str());
+  EXPECT_EQ(host.error().problem, StartupProblem::RuntimeMissing);
+  EXPECT_NE(host.error().error.describe().find("0x80070002"), std::string::npos)
+      << host.error().error.describe();
+  EXPECT_EQ(Boxes::shown, 0);
+  std::printf("creation failed with: %s\n", host.error().error.describe().c_str());
 }
 
 TEST(NestedWait, DispatchesTheThreadsMessagesUntilDone) {

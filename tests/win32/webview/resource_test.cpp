@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <atomic>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,61 @@ TEST(ResourceRequest, WithoutBodyOrHeadersIsEmpty) {
   EXPECT_EQ(converted->url, "host://example/x");
   EXPECT_TRUE(converted->headers.empty());
   EXPECT_TRUE(converted->body.empty());
+}
+
+// A body that gives its first piece and then fails, as a stream over a
+// connection that broke.
+class BrokenStream final : public IStream {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
+    if (!IsEqualIID(iid, __uuidof(IUnknown)) && !IsEqualIID(iid, __uuidof(ISequentialStream)) &&
+        !IsEqualIID(iid, __uuidof(IStream)))
+      return *out = nullptr, E_NOINTERFACE;
+    *out = static_cast<IStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() noexcept override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Read(void* into, ULONG size, ULONG* read) noexcept override {
+    if (reads_++ > 0) return *read = 0, E_FAIL;
+    std::memset(into, 'x', size);
+    return *read = size, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Revert() noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) noexcept override { return E_NOTIMPL; }
+
+ private:
+  ~BrokenStream() = default;
+  std::atomic<ULONG> references_{1};
+  int reads_ = 0;
+};
+
+TEST(ResourceRequest, ABodyThatBreaksHalfWayFailsTheRequestRatherThanCutItShort) {
+  ComPtr<IStream> broken;
+  broken.Attach(new BrokenStream);
+  ComPtr<ICoreWebView2WebResourceRequest> posted;
+  posted.Attach(new RecordedRequest(L"POST", L"https://host.localhost/upload", {}, broken));
+  auto converted = read_request(posted.Get(), "https", "host");
+  ASSERT_FALSE(converted);
+  EXPECT_NE(converted.error().describe().find("the request's body cannot be read"), std::string::npos)
+      << converted.error().describe();
 }
 
 TEST(ResourceResponse, CarriesStatusOkPhraseSendableHeadersAndTheBodyInAStream) {

@@ -3,9 +3,28 @@
 # and Wine prefixes made for them.
 #   fixture.sh start-display DIR | stop-display DIR
 #   fixture.sh make-prefix DIR DPI | end-prefix DIR
+#   fixture.sh make-template DIR DPI: a prefix made once and kept, for
+#   tests that each make their own from it
+#   fixture.sh copy-prefix DIR TEMPLATE: a prefix of a test's own, at once
+# A prefix is made from the one the caller runs in (WINEPREFIX, the Windows
+# leg's) when there is one, else by wineboot.
 set -euo pipefail
 action=$1
 dir=$(realpath -m "$2")
+
+# What Wine only reads is linked, which takes no room and no time; what a
+# program writes in place (the registry, the user folders, the .ini files)
+# is copied.
+link_prefix() {
+  local from=$1 to=$2
+  rm -rf "$to"
+  mkdir -p "$to"
+  cp -al "$from/drive_c" "$to/" 2>/dev/null || { rm -rf "$to/drive_c"; cp -a "$from/drive_c" "$to/"; }
+  rm -rf "$to/drive_c/users" "$to/drive_c/ProgramData" "$to"/drive_c/windows/*.ini
+  cp -a "$from/drive_c/users" "$from/drive_c/ProgramData" "$to/drive_c/"
+  cp -a "$from"/drive_c/windows/*.ini "$to/drive_c/windows/"
+  cp -a "$from"/*.reg "$from/.update-timestamp" "$from/dosdevices" "$to/"
+}
 
 case "$action" in
   start-display)
@@ -46,15 +65,29 @@ case "$action" in
     ;;
   make-prefix)
     dpi=$3
-    export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    wineboot -i >"$dir/../$(basename "$dir").boot.log" 2>&1
+    template=$(realpath -m "${WINEPREFIX:-$dir}")
+    # No Mono or Gecko, and no menus or file types written to the home.
+    export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    if [ "$template" != "$dir" ] && [ -f "$template/system.reg" ]; then
+      link_prefix "$template" "$dir"
+    else
+      rm -rf "$dir"
+      mkdir -p "$dir"
+      wineboot -i >"$dir/../$(basename "$dir").boot.log" 2>&1
+    fi
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
     # mailto: goes to this program, found through PATH, instead of the
     # absolute /usr/bin/open.
     wine reg add 'HKCU\Software\Wine\WineBrowser' /v Mailers /t REG_SZ /d xdg-email /f >/dev/null
     wineserver -w
+    ;;
+  make-template)
+    if [ -f "$dir/system.reg" ] && [ -f "$dir/.made" ]; then exit 0; fi
+    "$0" make-prefix "$dir" "$3"
+    touch "$dir/.made"
+    ;;
+  copy-prefix)
+    link_prefix "$(realpath -m "$3")" "$dir"
     ;;
   end-prefix)
     WINEPREFIX=$dir wineserver -k 2>/dev/null || true

@@ -20,6 +20,9 @@
 //          place X Y W H  moves and sizes the window (outer rectangle), as
 //                      a user's drag does
 //          box         the text of the program's message box, then OK
+//          answer L    the program's box: its title, texts, buttons and
+//                      place; then, once the test writes a line (it looks
+//                      meanwhile), presses the button labelled L
 //          sysclose    the close command the desktop's close becomes
 //          early-close the same the moment the window shows, while its web
 //                      view is still being made
@@ -226,20 +229,18 @@ std::string window_facts(HWND window) {
   GetWindowTextW(window, title, 256);
   wchar_t class_name[256] = {};
   GetClassNameW(window, class_name, 256);
-  WNDCLASSEXW info{};
-  info.cbSize = sizeof info;
-  GetClassInfoExW(reinterpret_cast<HINSTANCE>(GetClassLongPtrW(window, GCLP_HMODULE)), class_name, &info);
+  // Only the class's style can be read from another process: its icons,
+  // cursor and brush are the class test's (window_class_test.cpp).
   RECT client{}, frame{};
   GetClientRect(window, &client);
   GetWindowRect(window, &frame);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-  return "{\"title\":" + json_string(utf16_to_utf8(title)) + ",\"class\":" + json_string(utf16_to_utf8(class_name)) +
+  return "{\"title\":" + json_string(utf16_to_utf8(title)) +
+         ",\"class\":" + json_string(utf16_to_utf8(class_name)) +
          ",\"classStyle\":" + std::to_string(GetClassLongPtrW(window, GCL_STYLE)) +
-         ",\"classIcon\":" + (info.hIcon != nullptr ? "true" : "false") +
-         ",\"classCursor\":" + (info.hCursor != nullptr ? "true" : "false") +
-         ",\"classBrush\":" + (info.hbrBackground != nullptr ? "true" : "false") +
+
          ",\"client\":[" + std::to_string(client.right) + "," + std::to_string(client.bottom) + "]" +
          ",\"outer\":[" + std::to_string(frame.left) + "," + std::to_string(frame.top) + "," +
          std::to_string(frame.right - frame.left) + "," + std::to_string(frame.bottom - frame.top) + "]" +
@@ -268,6 +269,29 @@ std::string dialog_text(HWND box) {
       },
       reinterpret_cast<LPARAM>(&text));
   return text;
+}
+
+// The direct children of `parent` of one class, in their order.
+std::vector<HWND> child_windows(HWND parent, const wchar_t* class_name) {
+  std::vector<HWND> found;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (std::wstring(name) == class_name) found.push_back(child);
+  }
+  return found;
+}
+
+// The texts of a box's static controls that have one, in order, as a JSON
+// array.
+std::string child_texts(HWND box) {
+  std::string out;
+  for (HWND child : child_windows(box, L"Static")) {
+    wchar_t text[2048] = {};
+    GetWindowTextW(child, text, 2048);
+    if (*text != L'\0') out += (out.empty() ? "" : ",") + json_string(utf16_to_utf8(text));
+  }
+  return "[" + out + "]";
 }
 
 // The first ExecuteScript line from line `skip` on that calls back `callback`
@@ -350,6 +374,35 @@ int launch(const std::vector<std::wstring>& args) {
       GetWindowTextW(box, title, 256);
       emit("{\"box\":{\"title\":" + json_string(utf16_to_utf8(title)) + ",\"text\":" + json_string(dialog_text(box)) + "}}");
       PostMessageW(box, WM_COMMAND, IDOK, 0);
+    } else if (step == L"answer" && i + 1 < args.size()) {
+      const std::wstring label = args[++i];
+      HWND box = program.wait_for(L"#32770");
+      wchar_t title[256] = {};
+      GetWindowTextW(box, title, 256);
+      RECT place{};
+      GetWindowRect(box, &place);
+      std::string buttons;
+      HWND chosen = nullptr;
+      for (HWND button : child_windows(box, L"Button")) {
+        wchar_t text[256] = {};
+        GetWindowTextW(button, text, 256);
+        std::wstring shown(text);
+        std::erase(shown, L'&');  // the access key's mark
+        buttons += (buttons.empty() ? "" : ",") + json_string(utf16_to_utf8(shown));
+        if (shown == label) chosen = button;
+      }
+      emit("{\"answer\":{\"title\":" + json_string(utf16_to_utf8(title)) + ",\"texts\":" + child_texts(box) +
+           ",\"buttons\":[" + buttons + "],\"rect\":[" + std::to_string(place.left) + "," +
+           std::to_string(place.top) + "," + std::to_string(place.right - place.left) + "," +
+           std::to_string(place.bottom - place.top) + "]}}");
+      char line[16];
+      if (std::fgets(line, sizeof line, stdin) == nullptr) give_up("the test went away");
+      if (chosen == nullptr) {
+        program.kill();
+        give_up("the box has no button " + utf16_to_utf8(label));
+      }
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(chosen), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(chosen));
     } else if (step == L"sysclose") {
       // What Wine turns the desktop's WM_DELETE_WINDOW into.
       PostMessageW(program.main_window(), WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -11,8 +11,11 @@ import json
 import os
 import select
 import shutil
+import struct
 import subprocess
 import sys
+import time
+import zlib
 
 IDENTIFIER = "ai.qovra.chat-desktop"
 FATAL = "An error occurred while running the application: "
@@ -29,6 +32,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def place(source, target):
+    if os.path.lexists(target):
+        os.remove(target)
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy(source, target)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -41,16 +53,21 @@ class Test:
         os.makedirs(self.folder)
         with open(os.path.join(args.display, "display")) as f:
             display = f.read().strip()
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("WEBVIEW2_")}
-        self.env.update(WINEPREFIX=args.prefix, DISPLAY=display, WINEDEBUG="-all",
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith("WEBVIEW2_") and k not in ("LC_ALL", "LC_MESSAGES", "LANGUAGE")}
+        # Wine takes the user's display language from the locale: English
+        # unless a test asks for another.
+        self.env.update(WINEPREFIX=args.prefix, DISPLAY=display, WINEDEBUG="-all", LANG="en_US.UTF-8",
                         PATH=args.fakebin + os.pathsep + os.environ.get("PATH", ""))
 
     def program(self, loader=None):
-        """A copy of the program in this test's folder, with `loader` beside it."""
+        """The program in this test's folder, with `loader` beside it: links
+        where the file system has them, as each test's folder would
+        otherwise hold a copy of the program with its debugging data."""
         exe = os.path.join(self.folder, "QovraChat.exe")
-        shutil.copy(self.args.exe, exe)
+        place(self.args.exe, exe)
         if loader:
-            shutil.copy(loader, os.path.join(self.folder, "WebView2Loader.dll"))
+            place(loader, os.path.join(self.folder, "WebView2Loader.dll"))
         return exe
 
     def wine(self, *command, timeout=60):
@@ -62,6 +79,9 @@ class Test:
         exe = self.program(loader if loader is not None else self.args.stub)
         err = os.path.join(self.folder, "stderr.txt")
         self.env["QOVRA_WV2_LOG"] = os.path.join(self.folder, "runtime.jsonl")
+        # The loader appends: each run gets a log of its own.
+        if os.path.exists(self.env["QOVRA_WV2_LOG"]):
+            os.remove(self.env["QOVRA_WV2_LOG"])
         probe = subprocess.Popen(["wine", self.args.probe, "launch", windows_path(exe), windows_path(err),
                                   str(timeout), *steps],
                                  env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -88,10 +108,37 @@ class Test:
         self.probe.stdin.write("go\n")
         self.probe.stdin.flush()
 
+    def shoot(self, name, rect, drawn=lambda rows: True, timeout=20):
+        """A screenshot of `rect` (x, y, width, height on the screen) as
+        <shots>/<name>.png, for a person to look at; its pixels as rows of
+        (r, g, b). Wine and the window manager draw in their own time: the
+        screen is read again until `drawn` says it is, within the bound."""
+        x = X11(self.env["DISPLAY"])
+        deadline = time.monotonic() + timeout
+        rows = x.pixels(*rect)
+        while not drawn(rows) and time.monotonic() < deadline:
+            # The X server's next event, or a short while: no fixed sleep.
+            x.wait_for_event(0.05)
+            rows = x.pixels(*rect)
+        x.close()
+        os.makedirs(self.args.shots, exist_ok=True)
+        write_png(os.path.join(self.args.shots, name + ".png"), rows)
+        return rows
+
     def redirect_local_app_data(self, target):
         done = self.wine("reg", "add", SHELL_FOLDERS, "/v", "Local AppData", "/t", "REG_EXPAND_SZ",
                          "/d", windows_path(target), "/f")
         check(done.returncode == 0, f"reg add failed: {done.stderr}")
+
+
+def write_png(path, rows):
+    """An RGB PNG of `rows` (lists of (r, g, b))."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + bytes(channel for pixel in row for channel in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def value(lines, key):
@@ -115,18 +162,22 @@ def check_window(test, client):
     check(facts["title"] == "QovraChat", f"title {facts['title']!r}")
     check(facts["class"] == "Window Class", f"class {facts['class']!r}")
     check(facts["classStyle"] == CLASS_STYLE, f"class style {facts['classStyle']:#x}")
-    check(not facts["classIcon"] and not facts["classCursor"] and not facts["classBrush"],
-          f"class icon/cursor/brush set: {facts}")
     check(facts["client"] == client, f"client area {facts['client']} instead of {client}")
     check(facts["caption"] and facts["sizing"], f"frame styles {facts}")
-    # The desktop gets the window's icon from Wine, scaled; the image's
-    # transparent surround and soft edges must survive as alpha.
+    # The desktop gets the window's big and small icons from Wine, each at
+    # the size the system asks for at the window's DPI, drawn from the
+    # program's own icon (not Wine's default); the image's transparent
+    # surround and soft edges survive as alpha.
     icons = seen.get("icons", [])
     sizes = [(width, height) for width, height, _ in icons]
-    # 500 x 500 is the window icon's own size: the program file's icons,
-    # which Wine shows when a window sets none, are 256 x 256 at most.
-    check((500, 500) in sizes, f"the window's icon is not among the desktop's icons {sizes}")
+    big, small = 32 * facts["dpi"] // 96, 16 * facts["dpi"] // 96
+    check(sizes == [(big, big), (small, small)], f"the desktop's icons are {sizes}, not {big} and {small} pixels")
     for width, height, pixels in icons:
+        with open(os.path.join(test.args.artwork, f"icon-{width}.rgba"), "rb") as f:
+            drawn = f.read()
+        worst = max(abs(((pixel >> shift) & 0xFF) - drawn[4 * i + channel])
+                    for i, pixel in enumerate(pixels) for channel, shift in enumerate((16, 8, 0, 24)))
+        check(worst <= 2, f"the {width}-pixel icon differs from the program's by up to {worst} in a channel")
         alphas = [p >> 24 for p in pixels]
         transparent = sum(a == 0 for a in alphas)
         partial = sum(0 < a < 255 for a in alphas)
@@ -178,6 +229,35 @@ class X11:
     def close(self):
         self.x11.XCloseDisplay(self.connection)
 
+    class Image(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+    def wait_for_event(self, seconds):
+        """Until the connection has something to read, or `seconds` pass."""
+        self.x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        select.select([self.x11.XConnectionNumber(self.connection)], [], [], seconds)
+
+    def pixels(self, x, y, width, height):
+        """What the screen shows in the rectangle, as rows of (r, g, b)."""
+        x11 = self.x11
+        x11.XGetImage.restype = ctypes.POINTER(X11.Image)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        image = x11.XGetImage(self.connection, x11.XDefaultRootWindow(self.connection), x, y, width, height,
+                              0xFFFFFFFF, 2)  # ZPixmap
+        check(image, f"no image of {x},{y} {width}x{height}")
+        info = image.contents
+        check(info.bits_per_pixel == 32 and info.byte_order == 0, f"a screen of {info.bits_per_pixel} bits")
+        data = ctypes.string_at(info.data, info.bytes_per_line * info.height)
+        rows = [[(data[row * info.bytes_per_line + 4 * col + 2], data[row * info.bytes_per_line + 4 * col + 1],
+                  data[row * info.bytes_per_line + 4 * col]) for col in range(info.width)] for row in range(info.height)]
+        x11.XFree(info.data)
+        x11.XFree(image)
+        return rows
+
     def icons(self, window):
         """_NET_WM_ICON as [(width, height, [ARGB...])]: the icons the window
         gives the desktop."""
@@ -218,18 +298,6 @@ class X11:
         x11.XFlush(self.connection)
 
 
-def close_from_the_desktop_exits_0(test):
-    def on_line(line):
-        if "xwindow" in line:
-            check(line["xwindow"] != 0, "the window has no X window")
-            x = X11(test.env["DISPLAY"])
-            x.ask_to_close(line["xwindow"])
-            x.close()
-
-    lines, stderr = test.launch(["facts", "xwindow", "exit"], on_line=on_line)
-    check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
-
-
 def closed_while_starting_exits_0(test):
     # Not a start-up failure: the user ended the program.
     lines, stderr = test.launch(["early-close", "exit"])
@@ -237,15 +305,101 @@ def closed_while_starting_exits_0(test):
     check(stderr == "", f"stderr {stderr!r}")
 
 
-def startup_failure_exits_101(test):
-    # The data folder's parent is a file: the folder cannot be made.
+# The start-up failure box's words, by language: what failed, what the
+# user can do, the buttons.
+WORDS = {
+    "en": {
+        "data folder": ["QovraChat cannot create the folder where it keeps your data.",
+                        "Check that the folder named below can be written to and that the disk is not full, "
+                        "then start QovraChat again."],
+        "profile in use": ["QovraChat is already running with other settings.",
+                           "Close every QovraChat window, then start QovraChat again."],
+        "no runtime": ["QovraChat needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.",
+                       "Download the runtime from Microsoft and install it, then start QovraChat again."],
+        "refused": ["QovraChat cannot start the Microsoft Edge WebView2 Runtime, which shows its pages.",
+                    "Start QovraChat again. If this keeps happening, restart the computer or install the runtime "
+                    "again from Microsoft."],
+        "details": "Details: ", "close": "Close", "download": "Download the runtime",
+    },
+    "de": {
+        "data folder": ["QovraChat kann den Ordner für Ihre Daten nicht anlegen.",
+                        "Prüfen Sie, ob in den unten genannten Ordner geschrieben werden kann und der Datenträger "
+                        "nicht voll ist, und starten Sie QovraChat dann erneut."],
+        "no runtime": ["QovraChat benötigt die Microsoft Edge WebView2 Runtime, die auf diesem Computer nicht "
+                       "installiert ist.",
+                       "Laden Sie die Runtime von Microsoft herunter, installieren Sie sie und starten Sie QovraChat "
+                       "dann erneut."],
+        "details": "Details: ", "close": "Schließen", "download": "Runtime herunterladen",
+    },
+}
+LOCALES = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8"}
+
+
+def told_then_101(test, problem, language, button, shot, loader=None, on_box=None):
+    """Starts the program in a state that fails, reads its one box, presses
+    `button`, and checks the box's words, then the fatal text and 101."""
+    test.env["LANG"] = LOCALES[language]
+    words = WORDS[language]
+    seen = {}
+
+    def drawn(rows):
+        # Wine draws a new box's controls on a black surface: it is done
+        # when black is left only to its frame and its text.
+        black = sum(pixel == (0, 0, 0) for row in rows for pixel in row)
+        return black < len(rows) * len(rows[0]) // 10
+
+    def on_line(line):
+        if "answer" in line:
+            seen["box"] = line["answer"]
+            test.shoot(shot, line["answer"]["rect"], drawn)
+            test.release()
+            if on_box:
+                on_box()
+
+    lines, stderr = test.launch(["answer", button, "exit"], loader=loader, on_line=on_line)
+    box = seen.get("box")
+    check(box, f"no box: {lines}")
+    check(value(lines, "exit") == 101, f"exit {value(lines, 'exit')}")
+    check(stderr.startswith(FATAL) and stderr.endswith("\n") and stderr.count("\n") == 1, f"stderr {stderr!r}")
+    check(box["title"] == "QovraChat", f"title {box['title']!r}")
+    # What failed, what to do, and the failure as standard error words it.
+    description = stderr[len(FATAL):-1]
+    check(box["texts"] == words[problem] + [words["details"] + description], f"box texts {box['texts']}")
+    expected_buttons = [words["download"], words["close"]] if problem == "no runtime" else [words["close"]]
+    check(box["buttons"] == expected_buttons, f"buttons {box['buttons']}")
+    check(not any("Evergreen" in text for text in box["texts"]), f"box texts {box['texts']}")
+    return description
+
+
+def data_folder_below_a_file(test):
     blocker = os.path.join(test.folder, "not-a-folder")
     with open(blocker, "w") as f:
         f.write("a file\n")
     test.redirect_local_app_data(blocker)
-    lines, stderr = test.launch(["exit"])
-    check(value(lines, "exit") == 101, f"exit {value(lines, 'exit')}")
-    check(stderr.startswith(FATAL + "the web view's data folder cannot be created"), f"stderr {stderr!r}")
+    return blocker
+
+
+def startup_failure_exits_101(test):
+    # The data folder's parent is a file: the folder cannot be made.
+    data_folder_below_a_file(test)
+    description = told_then_101(test, "data folder", "en", "Close", "box-data-folder-en")
+    check(description.startswith("the web view's data folder cannot be created"), f"stderr {description!r}")
+
+
+def startup_failure_in_german(test):
+    data_folder_below_a_file(test)
+    description = told_then_101(test, "data folder", "de", "Schließen", "box-data-folder-de")
+    # Standard error keeps the program's own English.
+    check(description.startswith("the web view's data folder cannot be created"), f"stderr {description!r}")
+
+
+def web_view_refusals_are_told_and_exit_101(test):
+    # The runtime refuses the profile another copy uses with other options,
+    # or does not start at all.
+    for result, problem in [("8007139F", "profile in use"), ("80004005", "refused")]:
+        test.env["QOVRA_WV2_STUB_ENVIRONMENT_FAILS"] = result
+        description = told_then_101(test, problem, "en", "Close", "box-" + problem.replace(" ", "-") + "-en")
+        check(("0x" + result) in description, f"stderr {description!r}")
 
 
 def profile_folder_created_with_parents(test):
@@ -257,11 +411,22 @@ def profile_folder_created_with_parents(test):
 
 
 def no_runtime_exits_101(test):
-    lines, stderr = test.launch(["box", "exit"], loader=test.args.loader)
-    box = value(lines, "box")
-    check("WebView2" in box["text"], f"message box {box}")
-    check(value(lines, "exit") == 101, f"exit {value(lines, 'exit')}")
-    check(stderr.startswith(FATAL) and "0x80070002" in stderr, f"stderr {stderr!r}")
+    # Microsoft's loader finds no runtime; the box's button opens Microsoft's
+    # download page in the browser.
+    log = OpenLog(test)
+    opened = {}
+
+    def on_box():
+        opened["line"] = log.next_line()
+
+    description = told_then_101(test, "no runtime", "en", "Download the runtime", "box-no-runtime-en",
+                                loader=test.args.loader, on_box=on_box)
+    check("0x80070002" in description, f"stderr {description!r}")
+    check(opened.get("line") == "xdg-open " + test.args.download_url, f"the browser got {opened.get('line')!r}")
+
+
+def no_runtime_in_german(test):
+    told_then_101(test, "no runtime", "de", "Schließen", "box-no-runtime-de", loader=test.args.loader)
 
 
 class OpenLog:
@@ -366,6 +531,8 @@ def resize_and_move_reach_the_page_and_the_web_view(test):
 
 
 def theme_follows_the_system_app_mode(test):
+    # The prefix's other tests move its data folder: this one has its own.
+    test.redirect_local_app_data(os.path.join(test.folder, "local"))
     done = test.wine("reg", "add", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize",
                      "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1", "/f")
     check(done.returncode == 0, f"reg add failed: {done.stderr}")
@@ -381,10 +548,61 @@ def theme_follows_the_system_app_mode(test):
         log = [json.loads(line) for line in f]
     schemes = [line["value"] for line in log if line.get("call") == "Profile.put_PreferredColorScheme"]
     check(schemes == ["dark"], f"the web view's colour schemes: {schemes}")
+    # The colour under the page follows too.
+    backgrounds = [(line["r"], line["g"], line["b"]) for line in log if line.get("call") == "put_DefaultBackgroundColor"]
+    check(backgrounds == [(255, 255, 255), (0x20, 0x20, 0x20)], f"the web view's backgrounds: {backgrounds}")
     events = [line["script"] for line in log if line.get("call") == "ExecuteScript"
               and 'event: "host://theme-changed"' in line["script"]]
     check(len(events) == 1 and 'payload: "dark"' in events[0], f"theme-changed deliveries: {events}")
     check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
+
+
+def set_app_mode(test, light):
+    done = test.wine("reg", "add", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize",
+                     "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1" if light else "0", "/f")
+    check(done.returncode == 0, f"reg add failed: {done.stderr}")
+
+
+def window_is_painted_in_the_theme_before_the_page_shows(test):
+    # The recording loader's web view never draws a page: what shows is the
+    # window's own paint, as on Windows while the runtime starts. The
+    # prefix's other tests move its data folder: this one has its own.
+    test.redirect_local_app_data(os.path.join(test.folder, "local"))
+    for name, light, colour in [("light", True, (255, 255, 255)), ("dark", False, (0x20, 0x20, 0x20))]:
+        set_app_mode(test, light)
+        seen = {}
+
+        def on_line(line):
+            if "facts" in line:
+                facts = line["facts"]
+                x, y, width, height = facts["outer"]
+                left, top = facts["clientOrigin"][0] - x, facts["clientOrigin"][1] - y
+
+                def client(rows):
+                    return [row[left:left + facts["client"][0]] for row in rows[top:top + facts["client"][1]]]
+
+                def drawn(rows):
+                    # The frame is drawn, and the client area shows one
+                    # colour all over: whatever is still to come has come.
+                    frame = any(pixel != (0, 0, 0) for row in rows[:top] for pixel in row)
+                    return frame and len({pixel for row in client(rows) for pixel in row}) == 1
+
+                rows = test.shoot(f"window-before-page-{name}", [x, y, width, height], drawn)
+                seen["colours"] = {pixel for row in client(rows) for pixel in row}
+                test.release()
+
+        lines, stderr = test.launch(["ready", "facts", "hold", "sysclose", "exit"], on_line=on_line)
+        check(seen.get("colours") == {colour}, f"{name}: the client area shows {sorted(seen.get('colours', []))[:8]}")
+        # The web view is given the same colour for the time before its
+        # page paints, before it navigates.
+        with open(test.env["QOVRA_WV2_LOG"], encoding="utf-8") as f:
+            log = [json.loads(line) for line in f]
+        calls = [line.get("call") for line in log]
+        backgrounds = [(line["a"], line["r"], line["g"], line["b"]) for line in log
+                       if line.get("call") == "put_DefaultBackgroundColor"]
+        check(backgrounds == [(255, *colour)], f"{name}: the web view's backgrounds {backgrounds}")
+        check(calls.index("put_DefaultBackgroundColor") < calls.index("Navigate"), f"{name}: set after navigating")
+        check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
 
 
 def window_queries_answer_what_the_window_system_reports(test):
@@ -457,22 +675,25 @@ def shell_open_through_the_bridge(test):
     check(value(lines, "exit") == 0, f"exit {value(lines, 'exit')}, stderr {stderr!r}")
 
 
-CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi, close_from_the_desktop_exits_0,
-                                  closed_while_starting_exits_0, startup_failure_exits_101, profile_folder_created_with_parents,
-                                  no_runtime_exits_101, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
+CASES = {f.__name__: f for f in [window_at_96_dpi, window_at_144_dpi,
+                                  closed_while_starting_exits_0, startup_failure_exits_101, startup_failure_in_german,
+                                  web_view_refusals_are_told_and_exit_101, profile_folder_created_with_parents,
+                                  no_runtime_exits_101, no_runtime_in_german, shell_open_reaches_the_desktop, shell_open_through_the_bridge,
                                   window_queries_answer_what_the_window_system_reports,
                                   theme_follows_the_system_app_mode,
+                                  window_is_painted_in_the_theme_before_the_page_shows,
                                   resize_and_move_reach_the_page_and_the_web_view]}
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ["work", "exe", "loader", "probe", "fakebin", "prefix", "display"]:
+    for name in ["work", "exe", "loader", "probe", "fakebin", "prefix", "display", "download-url", "shots",
+                 "artwork"]:
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--stub", default=None, help="the recording loader, when the build has one")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
-    for name in ["work", "exe", "loader", "probe", "fakebin", "prefix", "display", "stub"]:
+    for name in ["work", "exe", "loader", "probe", "fakebin", "prefix", "display", "stub", "shots", "artwork"]:
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     try:

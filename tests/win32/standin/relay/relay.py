@@ -5,7 +5,11 @@ Listens on one loopback port. Each connection is one environment of the
 stand-in DLL: its first message (up to a NUL byte) says how to start the
 browser; the relay starts headless Chromium with the DevTools protocol on a
 pipe and then copies bytes both ways (both sides frame each message with a
-NUL byte, so nothing is parsed). The browser ends when the connection does.
+NUL byte, so nothing is parsed). When the connection ends the browser is
+closed as the runtime closes it, through the protocol's Browser.close, so
+that it writes its profile (cookies among it) before it exits; a browser on
+the same profile starts only once the last one has ended. SIGTERM closes
+every browser so, and ends the relay.
 
   relay.py [--serve DIR] [--port N] -- command [args...]
       runs the command with QOVRA_WV2_RELAY_PORT (and, with --serve, a static
@@ -27,6 +31,12 @@ import threading
 
 BROWSERS = set()
 BROWSERS_LOCK = threading.Lock()
+# One lock per profile folder: Chromium refuses a profile another browser
+# still holds.
+PROFILES = {}
+# Beyond any id the DLL uses: the answer goes nowhere.
+CLOSE = json.dumps({"id": 2**31 - 1, "method": "Browser.close"}).encode() + b"\0"
+CLOSE_WAIT = 20
 
 QUIET_FLAGS = [
     # Without these headless Chromium keeps trying hosts it cannot reach.
@@ -93,14 +103,23 @@ def serve_connection(conn, log):
     cmd = chromium_command(setup)
     if log:
         print("relay: " + " ".join(cmd), file=log, flush=True)
-    browser = subprocess.Popen(cmd, preexec_fn=child_fds, pass_fds=(3, 4), start_new_session=True,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=log or subprocess.DEVNULL)
+    with BROWSERS_LOCK:
+        profile = PROFILES.setdefault(setup.get("userDataFolder") or "", threading.Lock())
+    profile.acquire()
+    try:
+        browser = subprocess.Popen(cmd, preexec_fn=child_fds, pass_fds=(3, 4), start_new_session=True,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=log or subprocess.DEVNULL)
+    except OSError:
+        profile.release()
+        raise
+    to_browser = os.fdopen(to_browser_w, "wb", buffering=0)
+    browser.to_browser = to_browser
+    browser.closing = threading.Lock()
     with BROWSERS_LOCK:
         BROWSERS.add(browser)
     os.close(to_browser_r)
     os.close(from_browser_w)
-    to_browser = os.fdopen(to_browser_w, "wb", buffering=0)
     from_browser = os.fdopen(from_browser_r, "rb", buffering=0)
     if rest:
         to_browser.write(rest)
@@ -108,15 +127,7 @@ def serve_connection(conn, log):
     threading.Thread(target=pump, args=(conn.recv, to_browser.write, done), daemon=True).start()
     threading.Thread(target=pump, args=(from_browser.read, conn.sendall, done), daemon=True).start()
     done.wait()
-    try:
-        os.killpg(browser.pid, signal.SIGTERM)
-    except OSError:
-        pass
-    try:
-        browser.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        os.killpg(browser.pid, signal.SIGKILL)
-        browser.wait()
+    close_browser(browser)
     for f in (to_browser, from_browser):
         try:
             f.close()
@@ -124,16 +135,38 @@ def serve_connection(conn, log):
             pass
     with BROWSERS_LOCK:
         BROWSERS.discard(browser)
+    profile.release()
     conn.close()
+
+
+def close_browser(browser):
+    """Browser.close, as the runtime ends its browser; a kill only for one
+    that does not end in time. The DLL's own messages are whole: the pump
+    that copied them has stopped."""
+    with browser.closing:
+        if browser.poll() is not None:
+            return
+        try:
+            browser.to_browser.write(CLOSE)
+        except (OSError, ValueError):
+            pass
+        try:
+            browser.wait(timeout=CLOSE_WAIT)
+        except subprocess.TimeoutExpired:
+            pass
+        # Whatever the browser left running of its own.
+        try:
+            os.killpg(browser.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        browser.wait()
 
 
 def stop_browsers():
     with BROWSERS_LOCK:
-        for browser in BROWSERS:
-            try:
-                os.killpg(browser.pid, signal.SIGKILL)
-            except OSError:
-                pass
+        browsers = list(BROWSERS)
+    for browser in browsers:
+        close_browser(browser)
 
 
 def listen(port, log):
@@ -175,6 +208,12 @@ def main():
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     log = open(args.log, "a") if args.log else None
+
+    def ended(*_):
+        stop_browsers()
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, ended)
     port = listen(args.port, log)
     env = dict(os.environ, QOVRA_WV2_RELAY_PORT=str(port))
     if args.serve:
@@ -182,7 +221,8 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         print("relay: listening on 127.0.0.1:%d" % port, flush=True)
-        threading.Event().wait()
+        while True:
+            signal.pause()
     code = subprocess.call(command, env=env)
     stop_browsers()
     sys.exit(code)

@@ -138,8 +138,17 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR us
     if (const HRESULT hr = check_apartment(); FAILED(hr)) return hr;
     UiQueue* queue = UiQueue::for_this_thread();
     if (!queue || !queue->window()) return E_FAIL;
+    // A refusal the runtime gives through the completion, such as a profile
+    // in use by a browser with other options.
+    const auto refusal = static_cast<HRESULT>(
+        std::wcstoul(environment_variable(L"QOVRA_WV2_STUB_ENVIRONMENT_FAILS").c_str(), nullptr, 16));
     ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
-    queue->post([queue, done, effective] {
+    queue->post([queue, done, effective, refusal] {
+      if (FAILED(refusal)) {
+        record_event("EnvironmentCreated", {{"hr", static_cast<long>(refusal)}});
+        done->Invoke(refusal, nullptr);
+        return;
+      }
       HRESULT error = S_OK;
       auto backend = make_backend(effective, *queue, &error);
       if (!backend) {

@@ -149,6 +149,24 @@ TEST(StubLoader, NoRuntimeFailsSynchronouslyAndNeverCallsTheHandler) {
   EXPECT_FALSE(called);
 }
 
+TEST(StubLoader, ARefusedEnvironmentComesThroughTheCompletion) {
+  Host host;
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_ENVIRONMENT_FAILS", L"8007139F");
+  HRESULT completed = S_OK;
+  bool called = false;
+  const HRESULT hr = host.create(nullptr, nullptr, nullptr, test::environment_done([&](HRESULT result, auto) {
+                                                              called = true;
+                                                              completed = result;
+                                                              return S_OK;
+                                                            }).get());
+  SetEnvironmentVariableW(L"QOVRA_WV2_STUB_ENVIRONMENT_FAILS", nullptr);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_FALSE(called) << "never inside the call";
+  settle();
+  EXPECT_TRUE(called);
+  EXPECT_EQ(completed, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+}
+
 // One web view with every handler the commands raise, registered as the
 // Windows layer registers them.
 class StubCommands : public ::testing::Test {

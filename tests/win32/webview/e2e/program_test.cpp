@@ -14,7 +14,7 @@
 #include "host/win32/com/utf16.hpp"
 #include "host/win32/profile_options.hpp"
 #include "resources/js_win32_channel.hpp"
-#include "resources/js_win32_top_document_only.hpp"
+#include "host/top_document_only.hpp"
 #include "send/stub_client.hpp"
 
 namespace qovra::win32 {
@@ -189,7 +189,7 @@ TEST(Program, AsksTheRuntimeForEverythingInTheOrderItNeedsIt) {
   for (const Json& line : lines)
     if (line.value("call", "") == "AddScriptToExecuteOnDocumentCreated") scripts.push_back(line["script"]);
   ASSERT_EQ(scripts.size(), 4u);
-  const std::string guard(resources::js_win32_top_document_only);
+  const std::string guard = top_document_only("");
   for (const std::string& script : scripts) EXPECT_EQ(script.substr(0, guard.size()), guard);
   EXPECT_EQ(scripts[0].substr(guard.size()), std::string(resources::js_win32_channel));
   EXPECT_EQ(resources::js_win32_channel.size(), 365u);
@@ -270,10 +270,9 @@ TEST(Program, TheLocalProtocolAnswersItsOriginAndLeavesOthersAlone) {
   EXPECT_FALSE((*plain)["matched"].get<bool>());
   ASSERT_TRUE(program.send({{"cmd", "close"}}, "\"call\":\"Close\""));
   ASSERT_EQ(program.exit_code(kBound), 0u);
-  // The C runtime writes a line feed as CR LF to a file in text mode.
-  std::string diagnostics = program.standard_error();
-  std::erase(diagnostics, '\r');
-  EXPECT_EQ(diagnostics,
+  // Each line ends in a line feed alone, as on Linux: not the CR LF of the
+  // C run-time's text mode.
+  EXPECT_EQ(program.standard_error(),
             "Asset `a b` not found; fallback to a b.html\n"
             "Asset `index.html` not found; fallback to index.html.html\n");
 }
