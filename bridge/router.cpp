@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bridge/app_commands.hpp"
 #include "bridge/big_message_heap.hpp"
@@ -11,6 +12,7 @@
 #include "bridge/message.hpp"
 #include "bridge/origin.hpp"
 #include "bridge/reply.hpp"
+#include "host/script_batch.hpp"
 
 namespace qovra {
 
@@ -165,14 +167,27 @@ void Router::route_to_module(BridgeMessage& message, const std::shared_ptr<Windo
 
   // Shared, because a pool task must be copyable; it is settled once all the same.
   auto shared_reply = std::make_shared<ReplyHandle>(std::move(reply));
+  in_workers_->fetch_add(1, std::memory_order_relaxed);
   try {
     pool_.submit([services = &services_, window, document = window->listeners().generation(),
-                  task = std::move(*read), shared_reply] {
+                  task = std::move(*read), shared_reply, in_workers = in_workers_] {
       run_module_task(task, CallContext{*services, window, document}, *shared_reply);
+      in_workers->fetch_sub(1, std::memory_order_release);
     });
   } catch (...) {
+    in_workers_->fetch_sub(1, std::memory_order_relaxed);
     reject(*shared_reply, escaped_failure(std::current_exception()));
+    return;
   }
+  // A page that waits for each answer before its next call sends one call
+  // per delivery: its reply is worth staying awake for. Calls sent together
+  // need no such wait: the loop has their replies to run anyway.
+  if (!ScriptBatch::open()) return;
+  if (delivery_calls_++ > 0) return;
+  ScriptBatch::after_close([this, window] {
+    const bool lone = std::exchange(delivery_calls_, 0) == 1;
+    if (lone && in_workers_->load(std::memory_order_acquire) == 1) window->ui().await_lone_reply();
+  });
 }
 
 }  // namespace qovra

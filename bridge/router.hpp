@@ -2,6 +2,7 @@
 // The native end of the page message protocol: parse, classify the page's
 // origin, route, and settle every call exactly once.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ class Router {
   ModuleTable modules_;
   std::vector<std::string_view> module_names_;  // for the reader's "unknown variant" text
   WorkerPool& pool_;
+  // Module calls handed to a worker and not yet answered; shared with the
+  // workers' tasks.
+  std::shared_ptr<std::atomic<int>> in_workers_ = std::make_shared<std::atomic<int>>(0);
+  int delivery_calls_ = 0;  // module calls of the page's delivery under way
 };
 
 }  // namespace qovra

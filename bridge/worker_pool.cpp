@@ -11,6 +11,12 @@ namespace {
 // page (a few microseconds each), short enough to cost nothing between
 // deliveries.
 constexpr auto kSearchTime = std::chrono::microseconds(50);
+// A page that waits for each answer calls again one page round trip after
+// the last reply (a few hundred microseconds): one worker stays awake that
+// long, so the next lone call finds it without a wake-up, where a core is
+// to spare for it.
+constexpr auto kLoneSearchTime = std::chrono::microseconds(1000);
+constexpr unsigned kCoresForLoneSearch = 4;
 
 void relax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -72,8 +78,8 @@ bool WorkerPool::started() const {
   return !threads_.empty();
 }
 
-bool WorkerPool::search() const noexcept {
-  auto until = std::chrono::steady_clock::now() + kSearchTime;
+bool WorkerPool::search(std::chrono::microseconds time) const noexcept {
+  auto until = std::chrono::steady_clock::now() + time;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (queued_.load(std::memory_order_acquire) != 0 || stop_seen_.load(std::memory_order_relaxed))
@@ -81,6 +87,9 @@ bool WorkerPool::search() const noexcept {
       relax();
     }
     if (std::chrono::steady_clock::now() >= until) return false;
+    // On a machine with no core to spare the processes being waited for
+    // run first.
+    std::this_thread::yield();
   }
 }
 
@@ -113,11 +122,15 @@ void WorkerPool::work(Worker& self) noexcept {
       --searching_;
       return;
     }
-    if (burst) {
+    // Only the last worker awake waits for a lone call.
+    const bool lone = !burst && searching_ == 1 && threads_.size() >= kCoresForLoneSearch &&
+                      finished != std::chrono::steady_clock::time_point{};
+    if (burst || lone) {
       lock.unlock();
-      burst = search();
+      const bool found = search(burst ? kSearchTime : kLoneSearchTime);
       lock.lock();
-      if (burst || !tasks_.empty() || stopping_) continue;
+      burst = found && burst;
+      if (found || !tasks_.empty() || stopping_) continue;
     }
     --searching_;
     sleeping_.push_back(&self);

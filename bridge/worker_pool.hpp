@@ -7,10 +7,12 @@
 // task finds an awake worker without any wake-up; otherwise the worker that
 // slept last is woken. While calls come in a burst (tasks queued behind the
 // one a worker takes, or one soon after another), a worker that runs out
-// looks for more for a short while before it sleeps; between lone calls it
-// sleeps at once, as it would wait for nothing.
+// looks for more for a short while before it sleeps; between lone calls
+// the last worker awake looks for the next one for about a page round trip
+// where the machine has cores to spare, else it sleeps at once.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -43,8 +45,8 @@ class WorkerPool {
   void start();  // under mutex_
   void work(Worker& self) noexcept;
   // Without the lock: true once a task is queued or the pool stops, false
-  // when the search time is over.
-  bool search() const noexcept;
+  // when `time` is over.
+  bool search(std::chrono::microseconds time) const noexcept;
 
   mutable std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;

@@ -14,6 +14,7 @@ constexpr std::string_view kTryClose = "\n} catch (e) { reportError(e) }\n";
 // in the order they started keeping them.
 thread_local int open_batches = 0;
 thread_local std::vector<ScriptQueue*> waiting_queues;
+thread_local std::vector<std::function<void()>> closing_hooks;
 
 }  // namespace
 
@@ -24,7 +25,19 @@ ScriptBatch::~ScriptBatch() {
   auto queues = std::move(waiting_queues);
   waiting_queues.clear();
   for (auto* queue : queues) queue->flush();
+  auto hooks = std::move(closing_hooks);
+  closing_hooks.clear();
+  for (auto& hook : hooks) {
+    try {
+      hook();
+    } catch (...) {
+    }
+  }
 }
+
+bool ScriptBatch::open() noexcept { return open_batches > 0; }
+
+void ScriptBatch::after_close(std::function<void()> hook) { closing_hooks.push_back(std::move(hook)); }
 
 ScriptQueue::ScriptQueue(std::function<void(const std::string&)> evaluate, Lone lone)
     : evaluate_(std::move(evaluate)), lone_(lone) {}

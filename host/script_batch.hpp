@@ -20,6 +20,12 @@ class ScriptBatch {
   ~ScriptBatch();
   ScriptBatch(const ScriptBatch&) = delete;
   ScriptBatch& operator=(const ScriptBatch&) = delete;
+
+  // True while a batch is open on this thread.
+  static bool open() noexcept;
+  // Inside a batch: runs `hook` once the outermost batch has closed and its
+  // scripts have gone.
+  static void after_close(std::function<void()> hook);
 };
 
 // One window's way to the engine. UI thread only.

@@ -1,11 +1,26 @@
 #include "host/task_queue.hpp"
 
+#include <thread>
+
 namespace qovra {
+
+namespace {
+
+void relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
 
 TaskQueue::Pushed TaskQueue::push(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   if (closed_) return Pushed::Refused;
   tasks_.push_back(std::move(task));
+  queued_.store(true, std::memory_order_release);
   if (wake_pending_) return Pushed::Queued;
   wake_pending_ = true;
   return Pushed::WakeLoop;
@@ -15,6 +30,7 @@ void TaskQueue::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
   tasks_.clear();
+  queued_.store(false, std::memory_order_relaxed);
 }
 
 void TaskQueue::wake_failed() {
@@ -32,6 +48,7 @@ void TaskQueue::run_queued() noexcept {
   {
     std::lock_guard lock(mutex_);
     batch.swap(tasks_);
+    queued_.store(false, std::memory_order_relaxed);
     wake_pending_ = false;
   }
   for (auto& task : batch) {
@@ -40,6 +57,19 @@ void TaskQueue::run_queued() noexcept {
       task();
     } catch (...) {
     }
+  }
+}
+
+bool TaskQueue::wait_for_task(std::chrono::microseconds bound) const noexcept {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (queued_.load(std::memory_order_acquire)) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return queued_.load(std::memory_order_acquire);
+    // The worker being waited for may need this core.
+    std::this_thread::yield();
   }
 }
 

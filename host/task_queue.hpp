@@ -4,6 +4,8 @@
 // dispatcher wakes its loop when push() asks it to and calls run_queued()
 // there.
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -32,11 +34,17 @@ class TaskQueue {
   // busy worker. Stops at once when the queue is closed.
   void run_queued() noexcept;
 
+  // UI thread. Spins until a task is queued or `bound` has passed; true
+  // when one is. For a reply due in microseconds, which would otherwise
+  // cost a sleeping loop's wake-up.
+  bool wait_for_task(std::chrono::microseconds bound) const noexcept;
+
  private:
   bool closed();
 
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
+  std::atomic<bool> queued_ = false;  // !tasks_.empty(), read without the lock
   bool wake_pending_ = false;
   bool closed_ = false;
 };

@@ -31,6 +31,8 @@ packages=(
 [ "$set_name" = all ] && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool dbus-x11 at-spi2-core openbox
+  # The paste test copies with xclip, which answers every target with its text.
+  xclip
   # The window tests run again under a headless Wayland compositor.
   weston libweston-10-dev
   # The accessibility test reads the program's tree as a screen reader does.

@@ -12,7 +12,8 @@ namespace qovra::gtk {
 // The program's name in the accessibility tree. GTK names the tree's root
 // after the program name, which is the desktop entry's identifier; this
 // leaves that identifier to the window class and gives people the
-// product's name. Call once, after GTK is initialised.
+// product's name. Also has a control destroyed while a screen reader still
+// holds it answer that it is gone. Call once, after GTK is initialised.
 void name_application(const std::string& name);
 
 // The accessible name (what the control is) and description (what it does)

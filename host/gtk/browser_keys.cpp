@@ -79,9 +79,10 @@ bool BrowserKeys::act(Action action) {
       // The engine's paste event outside a text field carries nothing of
       // an image on the clipboard: after it, the image comes as a browser
       // gives it, the file of a paste event. The key goes on to the page.
-      gtk_clipboard_request_contents(gtk_widget_get_clipboard(GTK_WIDGET(web_view_), GDK_SELECTION_CLIPBOARD),
-                                     gdk_atom_intern_static_string("image/png"), on_clipboard_image,
-                                     new PasteRequest{alive_, this});
+      // Some owners (xclip) answer any target with their text, so the
+      // image is asked for only when the owner lists it.
+      gtk_clipboard_request_targets(gtk_widget_get_clipboard(GTK_WIDGET(web_view_), GDK_SELECTION_CLIPBOARD),
+                                    on_clipboard_targets, new PasteRequest{alive_, this});
       return false;
   }
   return false;
@@ -158,12 +159,38 @@ gboolean BrowserKeys::on_key_after_page(GtkWidget*, GdkEventKey* event, gpointer
   return FALSE;
 }
 
+void BrowserKeys::on_clipboard_targets(GtkClipboard* clipboard, GdkAtom* targets, gint count,
+                                       gpointer data_self) noexcept {
+  std::unique_ptr<PasteRequest> request(static_cast<PasteRequest*>(data_self));
+  if (!*request->alive || targets == nullptr) return;
+  const GdkAtom png = gdk_atom_intern_static_string("image/png");
+  for (gint i = 0; i < count; ++i)
+    if (targets[i] == png) {
+      gtk_clipboard_request_contents(clipboard, png, on_clipboard_image, request.release());
+      return;
+    }
+}
+
+namespace {
+
+// What the owner sends as "image/png" reaches the page only if it is one.
+bool decodes_as_image(const guchar* bytes, gint length) {
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_mime_type("image/png", nullptr));
+  if (!loader) return false;
+  const bool written = gdk_pixbuf_loader_write(loader.get(), bytes, static_cast<gsize>(length), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  return written && closed && gdk_pixbuf_loader_get_pixbuf(loader.get()) != nullptr;
+}
+
+}  // namespace
+
 void BrowserKeys::on_clipboard_image(GtkClipboard*, GtkSelectionData* data, gpointer data_self) noexcept {
   std::unique_ptr<PasteRequest> request(static_cast<PasteRequest*>(data_self));
   gint length = 0;
   const guchar* bytes = data != nullptr ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
   if (!*request->alive || bytes == nullptr || length <= 0) return;
   try {
+    if (!decodes_as_image(bytes, length)) return;
     gchar* encoded = g_base64_encode(bytes, static_cast<gsize>(length));
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);

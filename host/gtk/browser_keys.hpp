@@ -49,6 +49,8 @@ class BrowserKeys {
   static gboolean on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
   static gboolean on_key_after_page(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
+  static void on_clipboard_targets(GtkClipboard* clipboard, GdkAtom* targets, gint count,
+                                   gpointer self) noexcept;
   static void on_clipboard_image(GtkClipboard*, GtkSelectionData* data, gpointer self) noexcept;
 
   GtkWindow* window_;

@@ -43,6 +43,14 @@ bool GlibUiDispatcher::post(std::function<void()> task) {
   return true;
 }
 
+void GlibUiDispatcher::await_lone_reply() {
+  // The reply's post() has already made the queue's source ready: the loop
+  // runs it next, without sleeping in poll. Longer than a worker's wake-up
+  // and a short command, short enough that a long command costs nothing
+  // worth a thought.
+  tasks_.wait_for_task(std::chrono::microseconds(150));
+}
+
 void GlibUiDispatcher::close() { tasks_.close(); }
 
 }  // namespace qovra::gtk

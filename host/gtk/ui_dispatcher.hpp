@@ -23,6 +23,7 @@ class GlibUiDispatcher final : public UiDispatcher {
 
   bool post(std::function<void()> task) override;
   bool is_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
+  void await_lone_reply() override;
 
   // Any thread. From now on post() refuses work; queued tasks are dropped.
   void close();

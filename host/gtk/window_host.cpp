@@ -57,6 +57,13 @@ GtkWindowHost::~GtkWindowHost() {
 
 Result<void> GtkWindowHost::build(const WindowDescription& description) {
   context_ = make_profile(description, dictionaries_);
+  // Starts the network process and resolves the service's host while the
+  // view and the window are built.
+  if (GUri* start = g_uri_parse(description.start_url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    if (const char* host = g_uri_get_host(start); host != nullptr && *host != '\0')
+      webkit_web_context_prefetch_dns(context_.get(), host);
+    g_uri_unref(start);
+  }
   auto web_view = WebView::create(description, context_.get(), notices_, [this](bool left_button_down) {
     if (view() != nullptr) on_border_notice(GTK_WINDOW(window_.get()), GTK_WIDGET(view()), left_button_down);
   });
@@ -90,12 +97,16 @@ Result<void> GtkWindowHost::build(const WindowDescription& description) {
 
   recovery_ = std::make_unique<PageRecovery>(web_view_widget, description.start_url, [this] { notices_.page_gone(); });
 
+  // The load starts the web process and its sandbox while GTK maps the
+  // window; a page held back for the sandbox's problem waits for the window.
+  const bool load_first = !sandbox_.problem();
+  if (load_first) start_page();
   gtk_widget_show_all(window_.get());
   // What later notices are compared with: the window may be shown where it
   // was placed without any configure notice for it.
   WindowFrame shown = frame();
   notices_.shown(shown.inner_size, shown.outer_position);
-  start_page();
+  if (!load_first) start_page();
   // Focus on creation: the window is always created focused.
   gtk_window_present(GTK_WINDOW(window_.get()));
   notices_.built();

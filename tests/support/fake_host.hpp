@@ -31,6 +31,10 @@ class ManualUi : public UiDispatcher {
     return true;
   }
   bool is_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
+  void await_lone_reply() override { ++lone_reply_waits; }
+
+  // Times a delivery ended waiting for a lone reply.
+  int lone_reply_waits = 0;
 
   // UI thread. Runs posted tasks, waiting for more, until `done()` holds.
   // Returns false when `timeout` passes first.

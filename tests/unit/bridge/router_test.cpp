@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "bridge/message.hpp"
 #include "bridge_fixture.hpp"
 #include "commands/window/window_module.hpp"
+#include "host/script_batch.hpp"
 
 namespace qovra {
 namespace {
@@ -243,6 +245,9 @@ TEST(Router, HoldsARemotePageToItsScope) {
   expect_reply(admitted, 1, R"("1.6.1")");
 }
 
+// Each "held" call waits for one release.
+std::counting_semaphore<> held_calls(0);
+
 // A module whose commands show how the router settles every kind of outcome.
 ReadResult read_probe(const Json& message) {
   auto cmd = json_read::required_string(message, "cmd");
@@ -255,6 +260,11 @@ ReadResult read_probe(const Json& message) {
     return ModuleTask([](const CallContext&) -> Result<Json> { throw std::runtime_error("boom"); });
   if (*cmd == "throwInt") return ModuleTask([](const CallContext&) -> Result<Json> { throw 5; });
   if (*cmd == "readThrow") throw std::logic_error("bad reader");
+  if (*cmd == "held")
+    return ModuleTask([](const CallContext&) -> Result<Json> {
+      held_calls.acquire();
+      return Json(true);
+    });
   constexpr std::array<std::string_view, 1> kNames = {"value"};
   return Unexpected(json_read::unknown_variant(*cmd, kNames));
 }
@@ -295,6 +305,31 @@ TEST(Router, SettlesEveryModuleOutcomeExactlyOnce) {
     CallbackId id = (i == 0 ? 100 : 200) + i;
     EXPECT_EQ(replies[id], calls[i].second) << calls[i].first;
   }
+}
+
+// A page that waits for each answer sends one call per delivery: the UI
+// thread stays awake for its reply. Calls in flight together do not wait.
+TEST(Router, ADeliveryOfALoneModuleCallWaitsForItsReply) {
+  BridgeFixture bridge({}, kProbeModules);
+  auto deliver = [&](int calls) {
+    ScriptBatch delivery;
+    for (int i = 0; i < calls; ++i)
+      bridge.post(R"({"cmd":"host","__hostModule":"Probe","message":{"cmd":"held"},"callback":)" +
+                  std::to_string(10 * calls + i) + R"(,"error":1})");
+  };
+  deliver(1);
+  EXPECT_EQ(bridge.ui.lone_reply_waits, 1);
+  held_calls.release();
+  ASSERT_TRUE(bridge.wait_for_scripts(1));
+
+  deliver(2);
+  EXPECT_EQ(bridge.ui.lone_reply_waits, 1) << "two calls on their way";
+  held_calls.release(2);
+  ASSERT_TRUE(bridge.wait_for_scripts(3));
+
+  bridge.post(R"({"cmd":"host","__hostModule":"Probe","message":{"cmd":"value"},"callback":5,"error":1})");
+  bridge.finish_tasks();
+  EXPECT_EQ(bridge.ui.lone_reply_waits, 1) << "outside a delivery nothing waits";
 }
 
 }  // namespace

@@ -72,5 +72,25 @@ TEST(ScriptBatch, AWindowGoneBeforeTheBatchClosesIsLeftOut) {
   EXPECT_EQ(kept.evaluated, (std::vector<std::string>{"kept()"}));
 }
 
+TEST(ScriptBatch, AHookRunsOnceAfterTheOutermostBatchHandedItsScriptsOver) {
+  Engine engine;
+  std::vector<std::string> seen;
+  {
+    ScriptBatch outer;
+    {
+      ScriptBatch inner;
+      engine.queue.evaluate("a()");
+      ScriptBatch::after_close([&] { seen = engine.evaluated; });
+    }
+    EXPECT_TRUE(seen.empty()) << "not when an inner batch closes";
+    EXPECT_TRUE(ScriptBatch::open());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"a()"}));
+  EXPECT_FALSE(ScriptBatch::open());
+  seen.clear();
+  { ScriptBatch next; }
+  EXPECT_TRUE(seen.empty()) << "a hook runs once";
+}
+
 }  // namespace
 }  // namespace qovra

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace qovra {
@@ -14,7 +15,10 @@ TEST(TaskQueue, RunsInHandOverOrderAndAsksForOneWakeUpPerBatch) {
   EXPECT_EQ(queue.push([&] { ran.push_back(1); }), TaskQueue::Pushed::WakeLoop);
   EXPECT_EQ(queue.push([&] { ran.push_back(2); }), TaskQueue::Pushed::Queued);
   // Pushed while the batch runs: it waits for the next wake-up.
-  EXPECT_EQ(queue.push([&] { ran.push_back(3); EXPECT_EQ(queue.push([&] { ran.push_back(4); }), TaskQueue::Pushed::WakeLoop); }),
+  EXPECT_EQ(queue.push([&] {
+    ran.push_back(3);
+    EXPECT_EQ(queue.push([&] { ran.push_back(4); }), TaskQueue::Pushed::WakeLoop);
+  }),
             TaskQueue::Pushed::Queued);
   queue.run_queued();
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
@@ -48,6 +52,17 @@ TEST(TaskQueue, AFailedWakeUpIsAskedForAgain) {
   EXPECT_EQ(queue.push([] {}), TaskQueue::Pushed::WakeLoop);
   queue.wake_failed();
   EXPECT_EQ(queue.push([] {}), TaskQueue::Pushed::WakeLoop);
+}
+
+TEST(TaskQueue, AWaitEndsWhenAnotherThreadQueuesATaskOrWhenItsBoundPasses) {
+  TaskQueue queue;
+  EXPECT_FALSE(queue.wait_for_task(std::chrono::microseconds(200)));
+  std::thread worker([&] { queue.push([] {}); });
+  // Bounded far beyond the push, so only a wait that misses the task fails.
+  EXPECT_TRUE(queue.wait_for_task(std::chrono::seconds(10)));
+  worker.join();
+  queue.run_queued();
+  EXPECT_FALSE(queue.wait_for_task(std::chrono::microseconds(200))) << "the run took the task";
 }
 
 }  // namespace
