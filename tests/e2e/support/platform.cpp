@@ -28,14 +28,15 @@ bool under_x() { return wayland_display() == nullptr; }
 // Turning one on for a platform is its flag; every run lists the rest.
 const std::vector<Capability>& capabilities() {
   static const std::vector<Capability> table = {
-      {"page_recovery", true, false,
-       "the Windows program does not yet reload a page whose process ended, nor show the problem page",
-       {"RecoveryTest.", "LanguageTest.TheProblemPageShowsUnderAGermanLocale",
-        "AccessibilityTest.TheProblemPagesButtonCarriesTheReason"}},
-      {"page_side_limit", true, false,
-       "the Windows program does not yet refuse a text over the limit in the page itself",
-       {"BridgeTest.ThePageCountsTextsInUtf8BytesAsTheProgramAndAnUnpairedSurrogateIsUFFFD",
-        "BridgeTest.ATextFarOverTheLimitStaysInThePageAndTheBridgeAnswersAtOnce"}},
+      {"page_recovery_driver", true, false,
+       "the Windows program recovers (webview_recovery_test runs these cases on the stand-in), but this "
+       "driver cannot yet find its problem page on screen, and its recovery log lines differ",
+       {"RecoveryTest.AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOnTheProblemPage",
+        "RecoveryTest.AWebProcessEndedForItsMemoryReloadsThePageLoggedIn",
+        "RecoveryTest.TheProblemPagesButtonTriesAtOnce", "RecoveryTest.TheServiceComingBackBringsThePageBackWithoutInput",
+        "RecoveryTest.ARefusedCertificateShowsTheProblemPageAndNeverThePage",
+        "AccessibilityTest.TheProblemPagesButtonCarriesTheReason",
+        "LanguageTest.TheProblemPageShowsUnderAGermanLocale"}},
       {"gtk_accessibility", true, false, "GTK's accessibility bridge (AT-SPI); Wine has no reader of UI Automation",
        {"AccessibilityTest."}},
       {"keyboard_input", true, false,
