@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -62,7 +63,12 @@ TEST_F(InstallTest, TheLauncherStartsTheInstalledProgramAndKnowsItsWindow) {
   program_ = program.string();
   launch("loaded.html");
   report("loaded");
-  const auto wm_class = xprop_wm_class(main_window(), environment());
+  // xprop asks the X server, which may hear of the class a moment after
+  // the title the window was found by.
+  auto wm_class = xprop_wm_class(main_window(), environment());
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       wm_class.size() < 2 && std::chrono::steady_clock::now() < deadline;)
+    wm_class = xprop_wm_class(main_window(), environment());
   EXPECT_EQ(wm_class, (std::vector<std::string>{entry["StartupWMClass"], entry["StartupWMClass"]}))
       << "instance and class both match the entry's StartupWMClass";
   EXPECT_EQ(entry["StartupWMClass"], kIdentifier);
