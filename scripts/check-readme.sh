@@ -54,11 +54,14 @@ run_until_window() {
 }
 
 # A Windows command line, run by Wine's cmd in a prefix of the check's own.
-# A batch file keeps the line's quoting as cmd reads it.
+# A batch file keeps the line's quoting as cmd reads it. The setup
+# program's exit code 3 says it replaced a copy: a success (README, Install).
 run_bat_line() {
   printf '@%s\r\n' "$1" >"$work/line.bat"
-  HOME=$work/home WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
-    wine cmd /c "$(winepath -w "$work/line.bat" 2>/dev/null)"
+  local status=0
+  wine cmd /c "$(winepath -w "$work/line.bat" 2>/dev/null)" || status=$?
+  if [ "$status" = 3 ] && [[ "$1" == *-setup.exe* ]]; then status=0; fi
+  return "$status"
 }
 
 while IFS= read -r -d $'\036' block; do
@@ -71,16 +74,26 @@ while IFS= read -r -d $'\036' block; do
   case "$lang" in
     sh) ;;
     bat)
-      # The installer's commands: the installer the Windows block built, in
-      # a fresh prefix, under the leg's display.
-      mkdir -p "$work/home" "$work/wine"
+      # The installer's commands: the installer the Windows block built,
+      # each block in a fresh prefix of its own, as on a machine of its own,
+      # under the check's display.
       setup=$(ls build/windows/*-setup.exe 2>/dev/null | head -n1 || true)
       if [ -z "$setup" ]; then report "failed: no installer built before this block" "$line"; failed=$((failed + 1)); continue; fi
       status=0
-      while IFS= read -r cmdline; do
-        [ -n "$cmdline" ] || continue
-        (cd "$(dirname "$setup")" && run_bat_line "$cmdline" >"$work/bat.log" 2>&1) || { status=$?; break; }
-      done <<<"$text"
+      (
+        export HOME=$work/home WINEPREFIX=$work/wine-$line WINEDEBUG=-all \
+          WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+        mkdir -p "$HOME" "$WINEPREFIX"
+        cd "$(dirname "$setup")"
+        while IFS= read -r cmdline; do
+          [ -n "$cmdline" ] || continue
+          echo "$cmdline" >"$work/bat.line"
+          run_bat_line "$cmdline" >"$work/bat.log" 2>&1 || exit $?
+        done <<<"$text"
+        # An uninstaller goes on from a copy of itself after its command ends.
+        wineserver -w
+      ) || status=$?
+      cmdline=$(cat "$work/bat.line" 2>/dev/null || true)
       if [ "$status" = 0 ]; then report "passed" "$line"; passed=$((passed + 1))
       else report "failed: '$cmdline' ended with $status" "$line"; cat "$work/bat.log"; failed=$((failed + 1)); fi
       continue ;;
@@ -105,6 +118,8 @@ while IFS= read -r -d $'\036' block; do
     # beside the checkout as the README has it.
     missing=""
     for f in $(grep -o '\(\.\./shared/\)\?\(scripts\|bench\|tests\)/[A-Za-z0-9_./-]*\.\(sh\|py\)' <<<"$text" | sort -u); do
+      # The kit is checked where it is beside this checkout.
+      if [[ "$f" == ../shared/* ]] && [ ! -d "$source_dir/../shared" ]; then continue; fi
       [ -e "$source_dir/$f" ] || missing+=" $f"
     done
     if [ -n "$missing" ]; then report "failed: names missing files:$missing" "$line"; failed=$((failed + 1))
