@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
+
+#include "base/cpu_relax.hpp"
 
 namespace qovra {
 
@@ -17,14 +20,6 @@ constexpr auto kSearchTime = std::chrono::microseconds(50);
 // to spare for it.
 constexpr auto kLoneSearchTime = std::chrono::microseconds(1000);
 constexpr unsigned kCoresForLoneSearch = 4;
-
-void relax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 }  // namespace
 
@@ -84,7 +79,7 @@ bool WorkerPool::search(std::chrono::microseconds time) const noexcept {
     for (int i = 0; i < 64; ++i) {
       if (queued_.load(std::memory_order_acquire) != 0 || stop_seen_.load(std::memory_order_relaxed))
         return true;
-      relax();
+      cpu_relax();
     }
     if (std::chrono::steady_clock::now() >= until) return false;
     // On a machine with no core to spare the processes being waited for

@@ -2,19 +2,9 @@
 
 #include <thread>
 
+#include "base/cpu_relax.hpp"
+
 namespace qovra {
-
-namespace {
-
-void relax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-}  // namespace
 
 TaskQueue::Pushed TaskQueue::push(std::function<void()> task) {
   std::lock_guard lock(mutex_);
@@ -65,7 +55,7 @@ bool TaskQueue::wait_for_task(std::chrono::microseconds bound) const noexcept {
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (queued_.load(std::memory_order_acquire)) return true;
-      relax();
+      cpu_relax();
     }
     if (std::chrono::steady_clock::now() >= until) return queued_.load(std::memory_order_acquire);
     // The worker being waited for may need this core.
