@@ -50,6 +50,10 @@ if ! { cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FI
   give_up "the cross build failed"
 fi
 
+# The build's server, started without a display, would serve the tests'
+# first programs under theirs.
+timeout 60 wineserver -k 2>/dev/null || true
+
 # The tests get an empty home of their own, which must still be empty when
 # they end: no test writes below the user's home.
 test_home=$build/test-home

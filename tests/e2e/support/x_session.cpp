@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -48,6 +49,13 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 XSession::XSession() : display_(XOpenDisplay(nullptr)) {
+  // A display number just given up by another test's server can still
+  // refuse the first connection to the new server that took it.
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       display_ == nullptr && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    display_ = XOpenDisplay(nullptr);
+  }
   if (display_ == nullptr) throw std::runtime_error("no X display");
   // Windows come and go while the test looks at them.
   XSetErrorHandler(ignore_errors);

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <map>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -246,7 +247,30 @@ TEST(Router, HoldsARemotePageToItsScope) {
 }
 
 // Each "held" call waits for one release.
-std::counting_semaphore<> held_calls(0);
+// Calls the test lets through one by one. Not std::counting_semaphore:
+// mingw-w64's libstdc++ 12 can miss a release there and leave the waiter
+// asleep for good.
+class HeldCalls {
+ public:
+  void acquire() {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return permits_ > 0; });
+    --permits_;
+  }
+  void release(int count = 1) {
+    {
+      std::lock_guard lock(mutex_);
+      permits_ += count;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  int permits_ = 0;
+};
+HeldCalls held_calls;
 
 // A module whose commands show how the router settles every kind of outcome.
 ReadResult read_probe(const Json& message) {
