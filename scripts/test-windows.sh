@@ -76,6 +76,12 @@ if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
   failed=$((failed + 1)) total=$((total + 1))
 fi
 echo "windows: $((total - failed)) passed, $failed failed"
+# What the unit programs' runner put down to Wine rather than to a test.
+hiccups=$(grep -h '^wine_run: ' "$build"/Testing/Temporary/LastTest*.log 2>/dev/null || true)
+if [ -n "$hiccups" ]; then
+  echo "windows: Wine's own hiccups, told apart from the results:"
+  sed 's/^/  /' <<<"$hiccups"
+fi
 
 # The end-to-end suite on this build's program under Wine: the tests are
 # the Linux ones, built natively in the Linux leg's build (scripts/test.sh),
