@@ -199,23 +199,14 @@ std::optional<ShownProblemPage> E2eTest::wait_problem_page(std::chrono::millisec
   if (platform() == Platform::Windows) {
     // Headless Chromium draws nothing into the window: the shown document
     // is read through the browser's DevTools instead.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-    AppProcess reader(
-        "/usr/bin/python3", {{"PATH", variable("PATH")}},
-        {QOVRA_E2E_DEVTOOLS_SCRIPT, (profile_folder() / "EBWebView" / "DevToolsActivePort").string(),
-         "problem-page", std::to_string(seconds)});
-    reader.wait_exit(timeout + 30s);
-    const std::string output = reader.output();
-    const auto line = output.find("PAGE ");
-    if (line == std::string::npos) return std::nullopt;
-    Json page = Json::parse(output.substr(line + 5, output.find('\n', line) - line - 5), nullptr, false);
-    if (!page.is_object() || page["buttonColour"] != css_colour(kButtonLight) ||
-        page["pageColour"] != css_colour(kPageLight)) {
-      ADD_FAILURE() << "the problem page is not drawn in the light theme: " << output;
+    auto page = ask_page({"problem-page"}, "PAGE", timeout);
+    if (!page) return std::nullopt;
+    if ((*page)["buttonColour"] != css_colour(kButtonLight) || (*page)["pageColour"] != css_colour(kPageLight)) {
+      ADD_FAILURE() << "the problem page is not drawn in the light theme: " << *page;
       return std::nullopt;
     }
     // The web view fills the client area, which is the X window under Wine.
-    return ShownProblemPage{{page["button"]["x"].get<int>(), page["button"]["y"].get<int>()}, page};
+    return ShownProblemPage{{(*page)["button"]["x"].get<int>(), (*page)["button"]["y"].get<int>()}, *page};
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -236,18 +227,24 @@ void E2eTest::click_in_window(Point at) {
 
 std::optional<Json> E2eTest::page_accessible(const std::string& role, const std::string& name,
                                              std::chrono::milliseconds timeout) {
+  return ask_page({"accessible", role, name}, "NODE", timeout);
+}
+
+std::optional<Json> E2eTest::ask_page(std::vector<std::string> question, const std::string& label,
+                                      std::chrono::milliseconds timeout) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-  AppProcess reader(
-      "/usr/bin/python3", {{"PATH", variable("PATH")}},
-      {QOVRA_E2E_DEVTOOLS_SCRIPT, (profile_folder() / "EBWebView" / "DevToolsActivePort").string(),
-       "accessible", role, name, std::to_string(seconds)});
+  question.insert(question.begin(), (profile_folder() / "EBWebView" / "DevToolsActivePort").string());
+  question.insert(question.begin(), QOVRA_E2E_DEVTOOLS_SCRIPT);
+  question.push_back(std::to_string(seconds));
+  AppProcess reader("/usr/bin/python3", {{"PATH", variable("PATH")}}, question);
   reader.wait_exit(timeout + 30s);
   const std::string output = reader.output();
-  const auto line = output.find("NODE ");
+  const auto line = output.find(label + " ");
   if (line == std::string::npos) return std::nullopt;
-  Json node = Json::parse(output.substr(line + 5, output.find('\n', line) - line - 5), nullptr, false);
-  if (!node.is_object()) return std::nullopt;
-  return node;
+  const auto from = line + label.size() + 1;
+  Json answer = Json::parse(output.substr(from, output.find('\n', from) - from), nullptr, false);
+  if (!answer.is_object()) return std::nullopt;
+  return answer;
 }
 
 std::filesystem::path E2eTest::profile_folder() const {
@@ -271,8 +268,7 @@ Environment E2eTest::block_profile_folder() {
 void E2eTest::use_dark_desktop() {
   if (platform() == Platform::Linux) {
     std::filesystem::create_directories(config_home_ / "gtk-3.0");
-    std::ofstream(config_home_ / "gtk-3.0" / "settings.ini")
-        << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
+    std::ofstream(config_home_ / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
     return;
   }
   run("/usr/bin/wine",

@@ -46,6 +46,11 @@ class E2eTest : public ::testing::Test {
  private:
   void set_up_windows();
   void tear_down_windows();
+  // Asks the stand-in browser's DevTools about the shown page
+  // (devtools/page.py): the answer on the line that starts with `label`,
+  // or nothing when none comes within `timeout`.
+  std::optional<Json> ask_page(std::vector<std::string> question, const std::string& label,
+                               std::chrono::milliseconds timeout);
   // Runs a command to its end; false when it fails.
   bool run(const std::string& program, const std::vector<std::string>& arguments, const Environment& env);
 
