@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "support/e2e_test.hpp"
@@ -178,17 +177,8 @@ TEST_F(RecoveryTest, AnEndedBrowserIsStartedAgainAndThePageComesBackLoggedIn) {
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   app_server_->set_root("loaded.html");
   // A killed browser loses what it had not written yet: the login is kept
-  // once the cookie is in the profile on disk, which Chromium writes within
-  // half a minute.
-  const auto cookies = profile_folder() / "EBWebView" / "Default" / "Cookies";
-  bool written = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 60s;
-       !written && std::chrono::steady_clock::now() < deadline;) {
-    std::ifstream in(cookies, std::ios::binary);
-    written = std::string(std::istreambuf_iterator<char>(in), {}).find("session") != std::string::npos;
-    if (!written) std::this_thread::sleep_for(200ms);  // files have no event to wait on across processes
-  }
-  ASSERT_TRUE(written) << "the cookie never reached " << cookies;
+  // once the cookie is in the profile on disk.
+  ASSERT_TRUE(wait_cookie_on_disk("session", 60s));
 
   const auto browser = browser_process();
   ASSERT_TRUE(browser) << "no browser found";

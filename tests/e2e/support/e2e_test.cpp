@@ -247,6 +247,21 @@ std::optional<Json> E2eTest::ask_page(std::vector<std::string> question, const s
   return answer;
 }
 
+bool E2eTest::wait_cookie_on_disk(const std::string& name, std::chrono::milliseconds timeout) {
+  // WebKit keeps them in SQLite beside the profile's data; Chromium below
+  // its user data folder, within half a minute of setting one.
+  const auto file = platform() == Platform::Linux ? profile_folder() / "cookies.sqlite"
+                                                  : profile_folder() / "EBWebView" / "Default" / "Cookies";
+  for (auto deadline = std::chrono::steady_clock::now() + timeout;;) {
+    std::ifstream in(file, std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(in), {}).find(name) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(200ms);  // files have no event to wait on across processes
+  }
+  ADD_FAILURE() << "the cookie " << name << " never reached " << file;
+  return false;
+}
+
 std::filesystem::path E2eTest::profile_folder() const {
   if (platform() == Platform::Linux) return data_home_ / kIdentifier;
   // %LOCALAPPDATA% of the prefix's one user.

@@ -84,6 +84,10 @@ class E2eTest : public ::testing::Test {
   // to a screen reader (Windows): its "role", "name" and "description".
   std::optional<Json> page_accessible(const std::string& role, const std::string& name,
                                       std::chrono::milliseconds timeout = 30s);
+  // Waits until the engine has written a cookie named `name` into the
+  // profile on disk, as it does some time after the page got it; fails the
+  // test when it has not within `timeout`.
+  bool wait_cookie_on_disk(const std::string& name, std::chrono::milliseconds timeout);
   // Where the program keeps its profile: its cookies, its data.
   std::filesystem::path profile_folder() const;
   // Makes the profile folder impossible to create; the changes to the
