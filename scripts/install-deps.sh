@@ -37,6 +37,8 @@ packages=(
   weston libweston-10-dev
   # The accessibility test reads the program's tree as a screen reader does.
   python3-pyatspi
+  # The Windows program's page is read through its browser's DevTools.
+  python3-websocket
   # The print test renders the printed PDF to pixels.
   poppler-utils
   libx11-dev libxtst-dev x11-utils python3

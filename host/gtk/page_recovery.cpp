@@ -1,9 +1,9 @@
 #include "host/gtk/page_recovery.hpp"
 
-#include <iostream>
 #include <utility>
 
 #include "host/gtk/problem_page.hpp"
+#include "host/recovery_log.hpp"
 
 namespace qovra::gtk {
 
@@ -19,15 +19,6 @@ const char* termination_text(WebKitWebProcessTerminationReason reason) {
       return "was ended";
   }
   return "ended";
-}
-
-// One line per event on standard error: nobody sees it in a desktop
-// session, but it is all there is after the fact.
-void diagnose(const std::string& line) noexcept {
-  try {
-    std::cerr << "QovraChat: " << line << std::endl;
-  } catch (...) {
-  }
 }
 
 }  // namespace
@@ -74,19 +65,11 @@ std::optional<std::chrono::seconds> PageRecovery::show_problem(std::string addre
   return wait;
 }
 
-namespace {
-
-std::string next_try_text(std::optional<std::chrono::seconds> wait) {
-  return wait ? ", next try in " + std::to_string(wait->count()) + " s" : std::string();
-}
-
-}  // namespace
-
 void PageRecovery::retry(const char* why) {
   stop_timer();
   retrying_ = true;
   own_load_pending_ = true;
-  if (why != nullptr) diagnose(std::string(why) + "; trying " + failed_address_ + " again");
+  if (why != nullptr) recovery_log::write(recovery_log::trying_again(why, failed_address_));
   webkit_web_view_load_uri(web_view_, failed_address_.c_str());
 }
 
@@ -133,8 +116,8 @@ gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
     }
     std::string address = uri != nullptr ? uri : self->address();
     auto wait = self->show_problem(address, unreachable_sentence(error), true);
-    diagnose("loading " + address + " failed (" + (error != nullptr ? error->message : "no reason given") +
-             "); showing the problem page" + next_try_text(wait));
+    recovery_log::write(
+        recovery_log::load_failed(address, error != nullptr ? error->message : "no reason given", wait));
     return TRUE;
   } catch (...) {
     return FALSE;
@@ -148,8 +131,7 @@ gboolean PageRecovery::on_load_failed_with_tls_errors(WebKitWebView*, gchar* uri
     // No exception is ever made for the certificate: the page stays away.
     std::string address = uri != nullptr ? uri : self->address();
     auto wait = self->show_problem(address, certificate_sentence(errors), true);
-    diagnose("the certificate of " + address + " was refused (flags " + std::to_string(errors) +
-             "); showing the problem page" + next_try_text(wait));
+    recovery_log::write(recovery_log::certificate_refused(address, "flags " + std::to_string(errors), wait));
     return TRUE;
   } catch (...) {
     return FALSE;  // the engine's own error text then, still without the page
@@ -164,12 +146,11 @@ void PageRecovery::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
     const std::string why = termination_text(reason);
     const std::string address = self->address();
     if (!self->crashes_.may_reload(CrashLoopGuard::Clock::now())) {
-      diagnose("the web process " + why + " " + std::to_string(CrashLoopGuard::kEnds) + " times within " +
-               std::to_string(CrashLoopGuard::kSpan.count()) + " s; showing the problem page for " + address);
+      recovery_log::write(recovery_log::crash_loop("web", why, address));
       self->show_problem(address, crash_loop_sentence(reason), false);
       return;
     }
-    diagnose("the web process " + why + "; reloading " + address);
+    recovery_log::write(recovery_log::reloading("web", why, address));
     if (self->showing_ != Showing::Page) {
       self->retry(nullptr);
     } else if (webkit_web_view_get_uri(self->web_view_) != nullptr) {

@@ -1,9 +1,9 @@
 #include "host/win32/page_recovery.hpp"
 
-#include <cstdio>
 #include <utility>
 
 #include "host/problem_page.hpp"
+#include "host/recovery_log.hpp"
 #include "host/win32/problem_texts.hpp"
 
 namespace qovra::win32 {
@@ -23,15 +23,78 @@ const char* ended_text(COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
   }
 }
 
-// One line per event on standard error, a line feed at its end.
-void diagnose(const std::string& line) noexcept {
-  const std::string text = "QovraChat: " + line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+// The status in words, as the Linux engine's messages give the reason, and
+// its number, which is what the runtime's documentation lists.
+std::string status_text(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  const char* words = "Unknown error";
+  switch (status) {
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+      words = "Certificate issued for another name";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+      words = "Certificate expired";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+      words = "Client certificate contains errors";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+      words = "Certificate revoked";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+      words = "Certificate invalid";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+      words = "Server unreachable";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+      words = "Timed out";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      words = "Invalid server response";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+      words = "Connection aborted";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+      words = "Connection reset";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+      words = "Disconnected";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+      words = "Could not connect";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+      words = "Host name not resolved";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
+      words = "Redirect failed";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR:
+      words = "Unexpected error";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED:
+      words = "Credentials required";
+      break;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED:
+      words = "Proxy credentials required";
+      break;
+    default:
+      break;
+  }
+  return std::string(words) + ": web error status " + std::to_string(static_cast<int>(status));
 }
 
-std::string next_try_text(std::optional<std::chrono::seconds> wait) {
-  return wait ? ", next try in " + std::to_string(wait->count()) + " s" : std::string();
+bool certificate_refused(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  switch (status) {
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -69,8 +132,9 @@ void PageRecovery::navigation_completed(UINT64 id, bool success, COREWEBVIEW2_WE
   // A navigation another one replaced, or a download, is no failure.
   if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) return;
   const auto wait = show_problem(address, problem_texts().unreachable(status), true);
-  diagnose("loading " + address + " failed (web error status " + std::to_string(static_cast<int>(status)) +
-           "); showing the problem page" + next_try_text(wait));
+  recovery_log::write(certificate_refused(status)
+                          ? recovery_log::certificate_refused(address, status_text(status), wait)
+                          : recovery_log::load_failed(address, status_text(status), wait));
 }
 
 void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
@@ -82,10 +146,9 @@ void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
   const std::string address = showing_ != Showing::Page && !failed_address_.empty() ? failed_address_
                               : !page_address_.empty()                              ? page_address_
                                                                                     : start_url_;
-  const std::string what = browser ? "the browser process " : "the web process ";
+  const char* process = browser ? "browser" : "web";
   if (!crashes_.may_reload(CrashLoopGuard::Clock::now())) {
-    diagnose(what + ended_text(reason) + " " + std::to_string(CrashLoopGuard::kEnds) + " times within " +
-             std::to_string(CrashLoopGuard::kSpan.count()) + " s; showing the problem page for " + address);
+    recovery_log::write(recovery_log::crash_loop(process, ended_text(reason), address));
     const std::string sentence = problem_texts().crash_loop(reason);
     if (!browser) {
       show_problem(address, sentence, false);
@@ -96,7 +159,7 @@ void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
     actions_.remake([this, address, sentence] { show_problem(address, sentence, false); });
     return;
   }
-  diagnose(what + ended_text(reason) + "; reloading " + address);
+  recovery_log::write(recovery_log::reloading(process, ended_text(reason), address));
   if (browser) {
     stop_timer();
     showing_ = Showing::Page;

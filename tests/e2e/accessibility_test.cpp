@@ -23,9 +23,7 @@ class AccessibilityTest : public E2eTest {
     if (app_server_) app_server_->set_root(page);
     Environment env = environment();
     env.erase("NO_AT_BRIDGE");
-    window_.reset();
-    start(program_, env);
-    return *app_;
+    return start_program(env);
   }
 
   // The program's tree once every condition holds (the controls in
@@ -178,11 +176,20 @@ TEST_F(AccessibilityTest, TheProblemPagesButtonCarriesTheReason) {
   app_server_.reset();
   launch_with_bridge("");
   const Control retry{"push button", "Try again"};
-  Json result = tree({retry});
-  const Json* button = find(result["tree"], retry.role, retry.name);
-  ASSERT_NE(button, nullptr);
-  EXPECT_TRUE((*button)["description"].get<std::string>().starts_with("QovraChat cannot reach its service"))
-      << (*button)["description"];
+  Json button;
+  if (missing("page_document")) {
+    Json result = tree({retry});
+    const Json* found = find(result["tree"], retry.role, retry.name);
+    ASSERT_NE(found, nullptr);
+    button = *found;
+  } else {
+    // The page's tree as the engine hands it to a screen reader.
+    auto found = page_accessible(retry.role, retry.name);
+    ASSERT_TRUE(found) << "no button named \"" << retry.name << "\" in the page's tree";
+    button = *found;
+  }
+  EXPECT_TRUE(button["description"].get<std::string>().starts_with("QovraChat cannot reach its service"))
+      << button["description"];
   close_and_expect_exit();
 }
 

@@ -144,23 +144,30 @@ TEST_F(LanguageTest, TheFindBarAndTheDownloadStripWorkInGerman) {
   close_and_expect_exit();
 }
 
-// The page's sentence itself is checked where it is made; here the page
-// shows under a German locale.
+// The page shows under a German locale, and, where the driver reads the
+// shown document, in German: the Linux page's sentence is checked where it
+// is made.
 TEST_F(LanguageTest, TheProblemPageShowsUnderAGermanLocale) {
   app_server_.reset();
   Environment german = environment();
   german["LANG"] = "de_DE.UTF-8";
-  start(QOVRA_E2E_APP, german);
+  start_program(german);
   ASSERT_TRUE(app_->wait_output("showing the problem page", 30s)) << app_->output();
-  // Its button on its background (light theme) once it is drawn.
-  constexpr std::uint32_t kButton = 0x2457e0;
-  bool shown = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 30s;
-       !shown && std::chrono::steady_clock::now() < deadline;) {
-    shown = capture(main_window()).count(kButton) > 1000;
-    if (!shown) std::this_thread::sleep_for(100ms);  // the screen has nothing to wait on
+  auto page = wait_problem_page();
+  ASSERT_TRUE(page) << app_->output();
+  if (page->words) {
+    const Json& words = *page->words;
+    EXPECT_EQ(words["lang"], "de");
+    EXPECT_EQ(words["buttonText"], "Erneut versuchen");
+    EXPECT_EQ(
+        words["reason"],
+        "QovraChat kann seinen Dienst gerade nicht erreichen: der Server hat die Verbindung abgelehnt.");
+    ASSERT_EQ(words["countdown"].size(), 3u) << words;
+    EXPECT_TRUE(words["countdown"][1].get<std::string>().starts_with("Neuer Versuch in 1 Sekunde oder"))
+        << words;
+    EXPECT_TRUE(words["countdown"][2].get<std::string>().starts_with("Neuer Versuch in 2 Sekunden oder"))
+        << words;
   }
-  EXPECT_TRUE(shown) << app_->output();
   screenshot("problem-page-de.png");
   close_and_expect_exit();
 }

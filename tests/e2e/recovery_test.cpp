@@ -1,6 +1,6 @@
 // A window that gets its page back: holds that end with their document,
-// reloads after the web process ends, and the problem page when the
-// service cannot be reached.
+// reloads after the web process (or the browser) ends, and the problem
+// page when the service cannot be reached.
 
 #include <signal.h>
 
@@ -14,10 +14,6 @@
 namespace qovra::e2e {
 namespace {
 
-// The problem page's button and background in the light theme.
-constexpr std::uint32_t kButtonLight = 0x2457e0;
-constexpr std::uint32_t kPageLight = 0xf4f6fb;
-
 class RecoveryTest : public E2eTest {
  protected:
   // Ends every process of the program's pages as the kernel's OOM killer
@@ -26,26 +22,6 @@ class RecoveryTest : public E2eTest {
     auto pids = page_processes();
     ASSERT_FALSE(pids.empty()) << "no web process found";
     for (pid_t pid : pids) kill(pid, SIGKILL);
-  }
-
-  // Waits until the window shows the problem page (its button on its
-  // background) and answers where the button is, in window coordinates.
-  std::optional<Point> wait_problem_page(std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      Capture shown = capture(main_window());
-      auto button = shown.centre_of(kButtonLight);
-      if (button && shown.count(kButtonLight) > 1000 &&
-          shown.count(kPageLight) > shown.width * shown.height / 2)
-        return button;
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(100ms);  // the screen has nothing to wait on
-    }
-  }
-
-  void click(Point in_window) {
-    Rect at = x_->geometry(main_window());
-    x_->click_at(at.x + in_window.x, at.y + in_window.y);
   }
 };
 
@@ -80,22 +56,33 @@ TEST_F(RecoveryTest, AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOn
   EXPECT_EQ(report("loaded")["cookie"], "session=kept");
   app_server_->set_root("loaded.html");
 
+  const std::string ended = expected().killed_page_process;
   kill_web_processes();
   EXPECT_EQ(report("loaded")["cookie"], "session=kept") << "reloaded by itself, logged in";
   EXPECT_EQ(app_server_->requests().back().cookie, "session=kept");
-  EXPECT_TRUE(app_->wait_output("the web process crashed; reloading " + app_origin() + "/", 5s))
+  EXPECT_TRUE(app_->wait_output("the web process " + ended + "; reloading " + app_origin() + "/", 5s))
       << app_->output();
 
   // Two more ends in a row are a crash loop.
   kill_web_processes();
   report("loaded");
   kill_web_processes();
-  EXPECT_TRUE(app_->wait_output("crashed 3 times within 30 s; showing the problem page", 10s))
+  EXPECT_TRUE(app_->wait_output(
+      ended + " 3 times within 30 s; showing the problem page for " + app_origin() + "/", 10s))
       << app_->output();
-  auto button = wait_problem_page();
-  ASSERT_TRUE(button) << "no problem page on screen";
+  auto page = wait_problem_page();
+  ASSERT_TRUE(page) << "no problem page on screen";
+  if (page->words) {
+    const Json& words = *page->words;
+    EXPECT_EQ(words["reason"], "QovraChat stopped reloading its service's page because the page's process " +
+                                   ended + " again and again.");
+    EXPECT_EQ(words["buttonText"], "Try again");
+    EXPECT_EQ(words["seconds"], "") << "no try by itself after a loop";
+    EXPECT_EQ(words["next"], "");
+    EXPECT_EQ(words["address"], app_origin() + "/") << "a document of its own, whose button goes there";
+  }
 
-  click(*button);
+  click_in_window(page->button);
   EXPECT_EQ(report("loaded")["cookie"], "session=kept") << "the button reloads the page";
   close_and_expect_exit();
 }
@@ -120,16 +107,26 @@ TEST_F(RecoveryTest, TheProblemPagesButtonTriesAtOnce) {
   start_program(environment());
   EXPECT_TRUE(app_->wait_output("loading " + app_origin() + "/ failed (Could not connect", 30s))
       << app_->output();
-  ASSERT_TRUE(wait_problem_page()) << "no problem page on screen";
+  EXPECT_TRUE(app_->wait_output("); showing the problem page, next try in 2 s", 5s)) << app_->output();
+  auto page = wait_problem_page();
+  ASSERT_TRUE(page) << "no problem page on screen";
+  if (page->words) {
+    const Json& words = *page->words;
+    EXPECT_EQ(words["reason"],
+              "QovraChat cannot reach its service right now: the server refused the connection.");
+    EXPECT_EQ(words["seconds"], "2");
+    EXPECT_EQ(words["countdown"][2], "Trying again in 2 seconds, or as soon as the network is back.");
+    EXPECT_EQ(words["lang"], "en");
+  }
 
   // The automatic tries come after 2 s, 4 s, 8 s... The server comes back
   // with at least 8 s to go before the next one.
   EXPECT_TRUE(app_->wait_output("next try in 8 s", 30s)) << app_->output();
   app_server_ = std::make_unique<TestServer>(kAppHost, reports_);
   app_server_->set_root("loaded.html");
-  auto button = wait_problem_page();
-  ASSERT_TRUE(button);
-  click(*button);
+  page = wait_problem_page();
+  ASSERT_TRUE(page);
+  click_in_window(page->button);
   EXPECT_TRUE(reports_.take("loaded", 5s)) << "the button tries at once";
   close_and_expect_exit();
 }
@@ -161,8 +158,35 @@ TEST_F(RecoveryTest, ARefusedCertificateShowsTheProblemPageAndNeverThePage) {
   launch("go_tls.html");
   EXPECT_TRUE(app_->wait_output("the certificate of https://" + address + "/ was refused", 30s))
       << app_->output();
-  ASSERT_TRUE(wait_problem_page()) << "no problem page on screen";
+  auto page = wait_problem_page();
+  ASSERT_TRUE(page) << "no problem page on screen";
+  if (page->words) {
+    EXPECT_TRUE((*page->words)["reason"].get<std::string>().starts_with(
+        "QovraChat cannot reach its service safely: the server's certificate was refused because "))
+        << (*page->words)["reason"];
+  }
   EXPECT_EQ(tls.output().find("GET /"), std::string::npos) << "no request went over the refused connection";
+  close_and_expect_exit();
+}
+
+// The browser the page runs in is a process of its own: when it ends, a
+// new one comes up on the same profile and the page comes back logged in.
+TEST_F(RecoveryTest, AnEndedBrowserIsStartedAgainAndThePageComesBackLoggedIn) {
+  app_server_->set_root("loaded.html", "session=kept; Path=/; Max-Age=3600");
+  start_program(environment());
+  EXPECT_EQ(report("loaded")["cookie"], "session=kept");
+  app_server_->set_root("loaded.html");
+  // A killed browser loses what it had not written yet: the login is kept
+  // once the cookie is in the profile on disk.
+  ASSERT_TRUE(wait_cookie_on_disk("session", 60s));
+
+  const auto browser = browser_process();
+  ASSERT_TRUE(browser) << "no browser found";
+  kill(*browser, SIGKILL);
+  EXPECT_EQ(report("loaded", 60s)["cookie"], "session=kept") << "the same profile, logged in";
+  EXPECT_TRUE(app_->wait_output("the browser process ended; reloading " + app_origin() + "/", 5s))
+      << app_->output();
+  EXPECT_NE(browser_process(), browser) << "a browser of its own";
   close_and_expect_exit();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "support/display.hpp"
 #include "support/processes.hpp"
@@ -113,7 +114,7 @@ void E2eTest::set_up_windows() {
                   {"XDG_CONFIG_HOME", config_home_.string()},
                   {"XDG_CACHE_HOME", (root_ / "cache").string()},
                   {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}},
-      std::vector<std::string>{QOVRA_E2E_RELAY, "--log", (root_ / "browser.txt").string()});
+      std::vector<std::string>{QOVRA_E2E_RELAY, "--devtools", "--log", (root_ / "browser.txt").string()});
   ASSERT_TRUE(relay_->wait_output("\n", 20s)) << relay_->output();
   const std::string said = relay_->output();
   const auto colon = said.rfind(':');
@@ -133,20 +134,132 @@ void E2eTest::tear_down_windows() {
   relay_.reset();
 }
 
+namespace {
+
+// The words of a process's command line; Chromium rewrites its own as one
+// line of words.
+std::vector<std::string> command_words(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> words;
+  std::string word;
+  for (char c; file.get(c);) {
+    if (c != '\0' && c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+bool has_word(const std::vector<std::string>& words, std::string_view wanted) {
+  for (const auto& word : words)
+    if (word == wanted) return true;
+  return false;
+}
+
+bool starts_a_word(const std::vector<std::string>& words, std::string_view start) {
+  for (const auto& word : words)
+    if (word.starts_with(start)) return true;
+  return false;
+}
+
+// The problem page's button and background in the light theme.
+constexpr std::uint32_t kButtonLight = 0x2457e0;
+constexpr std::uint32_t kPageLight = 0xf4f6fb;
+
+std::string css_colour(std::uint32_t rgb) {
+  return "rgb(" + std::to_string(rgb >> 16) + ", " + std::to_string((rgb >> 8) & 0xff) + ", " +
+         std::to_string(rgb & 0xff) + ")";
+}
+
+}  // namespace
+
 std::set<pid_t> E2eTest::page_processes() const {
   if (platform() == Platform::Linux) return app_ ? web_processes(app_->pid()) : std::set<pid_t>{};
   std::set<pid_t> renderers;
   if (!relay_) return renderers;
-  for (pid_t pid : descendants(relay_->pid())) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    const std::string words((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // Chromium rewrites its command line as one line of words.
-    const auto at = words.find("--type=renderer");
-    const std::size_t end = at + std::string_view("--type=renderer").size();
-    if (at != std::string::npos && (end == words.size() || words[end] == '\0' || words[end] == ' '))
-      renderers.insert(pid);
-  }
+  for (pid_t pid : descendants(relay_->pid()))
+    if (has_word(command_words(pid), "--type=renderer")) renderers.insert(pid);
   return renderers;
+}
+
+std::optional<pid_t> E2eTest::browser_process() const {
+  if (platform() == Platform::Linux || !relay_) return std::nullopt;
+  for (pid_t pid : descendants(relay_->pid())) {
+    const auto words = command_words(pid);
+    if (has_word(words, "--remote-debugging-pipe") && !starts_a_word(words, "--type=")) return pid;
+  }
+  return std::nullopt;
+}
+
+std::optional<ShownProblemPage> E2eTest::wait_problem_page(std::chrono::milliseconds timeout) {
+  if (platform() == Platform::Windows) {
+    // Headless Chromium draws nothing into the window: the shown document
+    // is read through the browser's DevTools instead.
+    auto page = ask_page({"problem-page"}, "PAGE", timeout);
+    if (!page) return std::nullopt;
+    if ((*page)["buttonColour"] != css_colour(kButtonLight) || (*page)["pageColour"] != css_colour(kPageLight)) {
+      ADD_FAILURE() << "the problem page is not drawn in the light theme: " << *page;
+      return std::nullopt;
+    }
+    // The web view fills the client area, which is the X window under Wine.
+    return ShownProblemPage{{(*page)["button"]["x"].get<int>(), (*page)["button"]["y"].get<int>()}, *page};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    Capture shown = capture(main_window());
+    auto button = shown.centre_of(kButtonLight);
+    if (button && shown.count(kButtonLight) > 1000 &&
+        shown.count(kPageLight) > shown.width * shown.height / 2)
+      return ShownProblemPage{*button, std::nullopt};
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(100ms);  // the screen has nothing to wait on
+  }
+}
+
+void E2eTest::click_in_window(Point at) {
+  Rect window = x_->geometry(main_window());
+  x_->click_at(window.x + at.x, window.y + at.y);
+}
+
+std::optional<Json> E2eTest::page_accessible(const std::string& role, const std::string& name,
+                                             std::chrono::milliseconds timeout) {
+  return ask_page({"accessible", role, name}, "NODE", timeout);
+}
+
+std::optional<Json> E2eTest::ask_page(std::vector<std::string> question, const std::string& label,
+                                      std::chrono::milliseconds timeout) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
+  question.insert(question.begin(), (profile_folder() / "EBWebView" / "DevToolsActivePort").string());
+  question.insert(question.begin(), QOVRA_E2E_DEVTOOLS_SCRIPT);
+  question.push_back(std::to_string(seconds));
+  AppProcess reader("/usr/bin/python3", {{"PATH", variable("PATH")}}, question);
+  reader.wait_exit(timeout + 30s);
+  const std::string output = reader.output();
+  const auto line = output.find(label + " ");
+  if (line == std::string::npos) return std::nullopt;
+  const auto from = line + label.size() + 1;
+  Json answer = Json::parse(output.substr(from, output.find('\n', from) - from), nullptr, false);
+  if (!answer.is_object()) return std::nullopt;
+  return answer;
+}
+
+bool E2eTest::wait_cookie_on_disk(const std::string& name, std::chrono::milliseconds timeout) {
+  // WebKit keeps them in SQLite beside the profile's data; Chromium below
+  // its user data folder, within half a minute of setting one.
+  const auto file = platform() == Platform::Linux ? profile_folder() / "cookies.sqlite"
+                                                  : profile_folder() / "EBWebView" / "Default" / "Cookies";
+  for (auto deadline = std::chrono::steady_clock::now() + timeout;;) {
+    std::ifstream in(file, std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(in), {}).find(name) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(200ms);  // files have no event to wait on across processes
+  }
+  ADD_FAILURE() << "the cookie " << name << " never reached " << file;
+  return false;
 }
 
 std::filesystem::path E2eTest::profile_folder() const {

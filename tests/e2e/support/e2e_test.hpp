@@ -18,6 +18,7 @@
 #include "support/compositor.hpp"
 #include "support/noise.hpp"
 #include "support/platform.hpp"
+#include "support/screen.hpp"
 #include "support/test_server.hpp"
 #include "support/x_session.hpp"
 
@@ -25,6 +26,17 @@ namespace qovra::e2e {
 
 inline constexpr const char* kTitle = "QovraChat";
 inline constexpr const char* kIdentifier = "ai.qovra.chat-desktop";
+
+// The problem page as the window shows it.
+struct ShownProblemPage {
+  Point button;  // the middle of its button, in window coordinates
+  // Where the driver reads the shown document (the "page_document"
+  // capability), what it says: "lang", "reason", "buttonText", "next" (the
+  // line under the sentence), "seconds" (the wait it counts down from,
+  // empty for none), "countdown" (that line for each second left) and
+  // "address" (where its button goes, empty for a reload).
+  std::optional<Json> words;
+};
 
 class E2eTest : public ::testing::Test {
  protected:
@@ -34,11 +46,15 @@ class E2eTest : public ::testing::Test {
  private:
   void set_up_windows();
   void tear_down_windows();
+  // Asks the stand-in browser's DevTools about the shown page
+  // (devtools/page.py): the answer on the line that starts with `label`,
+  // or nothing when none comes within `timeout`.
+  std::optional<Json> ask_page(std::vector<std::string> question, const std::string& label,
+                               std::chrono::milliseconds timeout);
   // Runs a command to its end; false when it fails.
   bool run(const std::string& program, const std::vector<std::string>& arguments, const Environment& env);
 
  protected:
-
   // The environment the program runs with: a fresh home and XDG folders
   // under the test's own temporary folder.
   Environment environment() const;
@@ -55,6 +71,23 @@ class E2eTest : public ::testing::Test {
   // The processes that run the program's pages: the engine's web processes,
   // or the stand-in browser's renderers.
   std::set<pid_t> page_processes() const;
+  // The stand-in browser's own process, apart from its renderers
+  // (Windows), once there is one.
+  std::optional<pid_t> browser_process() const;
+  // The problem page once the window shows it in the light theme; nothing
+  // when it does not within `timeout`.
+  std::optional<ShownProblemPage> wait_problem_page(std::chrono::milliseconds timeout = 30s);
+  // A left click at `at`, in the window's coordinates.
+  void click_in_window(Point at);
+  // The object of `role` (as the desktop's accessibility bus names it) and
+  // `name` in the shown page's accessibility tree, as the engine gives it
+  // to a screen reader (Windows): its "role", "name" and "description".
+  std::optional<Json> page_accessible(const std::string& role, const std::string& name,
+                                      std::chrono::milliseconds timeout = 30s);
+  // Waits until the engine has written a cookie named `name` into the
+  // profile on disk, as it does some time after the page got it; fails the
+  // test when it has not within `timeout`.
+  bool wait_cookie_on_disk(const std::string& name, std::chrono::milliseconds timeout);
   // Where the program keeps its profile: its cookies, its data.
   std::filesystem::path profile_folder() const;
   // Makes the profile folder impossible to create; the changes to the

@@ -28,17 +28,18 @@ bool under_x() { return wayland_display() == nullptr; }
 // Turning one on for a platform is its flag; every run lists the rest.
 const std::vector<Capability>& capabilities() {
   static const std::vector<Capability> table = {
-      {"page_recovery_driver", true, false,
-       "the Windows program recovers (webview_recovery_test runs these cases on the stand-in), but this "
-       "driver cannot yet find its problem page on screen, and its recovery log lines differ",
-       {"RecoveryTest.AnEndedWebProcessReloadsThePageWithItsCookiesAndALoopEndsOnTheProblemPage",
-        "RecoveryTest.AWebProcessEndedForItsMemoryReloadsThePageLoggedIn",
-        "RecoveryTest.TheProblemPagesButtonTriesAtOnce", "RecoveryTest.TheServiceComingBackBringsThePageBackWithoutInput",
-        "RecoveryTest.ARefusedCertificateShowsTheProblemPageAndNeverThePage",
-        "AccessibilityTest.TheProblemPagesButtonCarriesTheReason",
-        "LanguageTest.TheProblemPageShowsUnderAGermanLocale"}},
+      {"page_document", false, true,
+       "the Linux program's web view runs without WebKit's inspector: what it shows is read off the screen only",
+       {}},
+      {"browser_process", false, true,
+       "WebKitGTK has no browser process apart from the program: the program is the engine's UI process",
+       {"RecoveryTest.AnEndedBrowserIsStartedAgainAndThePageComesBackLoggedIn"}},
+      {"renderer_memory_limit", true, false,
+       "Chromium on Windows ends a renderer past its job's memory limit as OUT_OF_MEMORY; the stand-in's "
+       "Chromium runs on Linux, where a renderer has no such limit and one out of memory ends as a crash",
+       {"RecoveryTest.AWebProcessEndedForItsMemoryReloadsThePageLoggedIn"}},
       {"gtk_accessibility", true, false, "GTK's accessibility bridge (AT-SPI); Wine has no reader of UI Automation",
-       {"AccessibilityTest."}},
+       {"AccessibilityTest.OwnControlsSayWhatTheyDoAndEscapeGivesTheKeysBackToThePage"}},
       {"keyboard_input", true, false,
        "the stand-in's headless Chromium takes no keyboard input, only emulated left clicks",
        {"KeysTest.", "FullscreenTest.", "ClipboardTest.", "UploadTest."}},
@@ -131,6 +132,7 @@ const Expectations& expected() {
       .window_class = "ai.qovra.chat-desktop",
       .opened_prefix = "",
       .file_name = linux_file_name,
+      .killed_page_process = "crashed",
   };
   static const Expectations windows_program = {
       .local_origin = "https://host.localhost",
@@ -142,6 +144,7 @@ const Expectations& expected() {
       .window_class = "qovrachat.exe",
       .opened_prefix = "xdg-open ",
       .file_name = windows_file_name,
+      .killed_page_process = "was ended",
   };
   return platform() == Platform::Windows ? windows_program : linux_program;
 }

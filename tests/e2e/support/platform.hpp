@@ -31,7 +31,7 @@ std::optional<Gap> missing_for(const ::testing::TestInfo& test);
 std::optional<Gap> missing(const std::string& capability);
 
 // Skips the rest of the test, naming the capability and why it is missing.
-#define QOVRA_E2E_REQUIRE(capability)                                   \
+#define QOVRA_E2E_REQUIRE(capability)                                  \
   if (auto gap_ = ::qovra::e2e::missing(capability); gap_.has_value()) \
   GTEST_SKIP() << gap_->capability << ": " << gap_->reason
 
@@ -66,6 +66,10 @@ struct Expectations {
   std::string opened_prefix;
   // A local file as the program names it.
   std::string (*file_name)(const std::filesystem::path& path);
+  // How the program tells a page's process killed from outside: WebKit
+  // reports any unexpected end as a crash, WebView2 one ended by another
+  // process as TERMINATED.
+  std::string killed_page_process;
 };
 
 const Expectations& expected();

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "cdp_connection.hpp"
@@ -175,6 +176,9 @@ struct ViewState {
   std::set<std::string> documents;
   std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> failure;
   bool error_page = false;
+  // The next document request is the program's own navigation, announced
+  // already.
+  bool own_navigation = false;
   std::map<long long, Context> contexts;  // of the main session
   std::set<std::string> frames;           // sessions of out-of-process frames
   std::vector<Script> scripts;
@@ -356,6 +360,7 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
     view.queue().post([weak, state, url] {
       auto self = weak.lock();
       if (!self || !state->view->raise_navigation_starting(wide(url))) return;
+      state->own_navigation = true;
       // A failure that commits Chromium's error page completes with its
       // load; one that commits nothing (a cancelled load) completes here.
       self->cdp_->send("Page.navigate", {{"url", url}}, state->session, [state](const Json& r, const Json* e) {
@@ -494,8 +499,11 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
     } else if (method == "Runtime.bindingCalled") {
       binding_called(*state, main, p);
     } else if (method == "Network.requestWillBeSent" && main) {
-      if (p.value("type", "") == "Document" && p.value("frameId", "") == state->target)
+      if (p.value("type", "") == "Document" && p.value("frameId", "") == state->target) {
         state->documents.insert(p.value("requestId", ""));
+        if (!p.contains("redirectResponse") && !std::exchange(state->own_navigation, false))
+          state->view->count_unannounced_navigation();
+      }
     } else if (method == "Network.loadingFailed" && main) {
       if (state->documents.erase(p.value("requestId", "")))
         state->failure = p.value("canceled", false) ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
@@ -511,6 +519,7 @@ class CdpBackend final : public Backend, public std::enable_shared_from_this<Cdp
       state->url = state->error_page ? frame.value("unreachableUrl", "")
                                      : frame.value("url", "") + frame.value("urlFragment", "");
       if (!state->error_page) state->failure.reset();
+      state->own_navigation = false;
       state->view->raise_source_changed(wide(state->url), true);
       state->view->raise_content_loading();
     } else if (method == "Page.navigatedWithinDocument" && main) {

@@ -11,11 +11,15 @@ that it writes its profile (cookies among it) before it exits; a browser on
 the same profile starts only once the last one has ended. SIGTERM closes
 every browser so, and ends the relay.
 
-  relay.py [--serve DIR] [--port N] -- command [args...]
+  relay.py [--serve DIR] [--port N] [--devtools] -- command [args...]
       runs the command with QOVRA_WV2_RELAY_PORT (and, with --serve, a static
       HTTP server for DIR on QOVRA_WV2_PAGES_PORT) and exits with its code.
   relay.py --port N
       serves until killed.
+
+With --devtools each browser also serves its DevTools on a loopback port
+the system picks, named in DevToolsActivePort in its profile folder, for a
+test to read what the page shows.
 """
 import argparse
 import functools
@@ -50,8 +54,10 @@ QUIET_FLAGS = [
 ]
 
 
-def chromium_command(hello):
+def chromium_command(hello, devtools):
     cmd = [os.environ.get("QOVRA_WV2_CHROMIUM", "chromium"), "--headless", "--remote-debugging-pipe"]
+    if devtools:
+        cmd.append("--remote-debugging-port=0")
     if os.geteuid() == 0:
         cmd.append("--no-sandbox")
     cmd += QUIET_FLAGS
@@ -90,7 +96,7 @@ def pump(read, write, done):
     done.set()
 
 
-def serve_connection(conn, log):
+def serve_connection(conn, log, devtools):
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     hello = b""
     while b"\0" not in hello:
@@ -114,7 +120,7 @@ def serve_connection(conn, log):
         os.dup2(a, 3)
         os.dup2(b, 4)
 
-    cmd = chromium_command(setup)
+    cmd = chromium_command(setup, devtools)
     if log:
         print("relay: " + " ".join(cmd), file=log, flush=True)
     with BROWSERS_LOCK:
@@ -183,7 +189,7 @@ def stop_browsers():
         close_browser(browser)
 
 
-def listen(port, log):
+def listen(port, log, devtools):
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", port))
@@ -192,7 +198,7 @@ def listen(port, log):
     def accept():
         while True:
             conn, _ = server.accept()
-            threading.Thread(target=serve_connection, args=(conn, log), daemon=True).start()
+            threading.Thread(target=serve_connection, args=(conn, log, devtools), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
     return server.getsockname()[1]
@@ -219,6 +225,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--serve")
     parser.add_argument("--log", help="a file for the browser's own output")
+    parser.add_argument("--devtools", action="store_true", help="each browser's DevTools on a loopback port too")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     log = open(args.log, "a") if args.log else None
@@ -228,7 +235,7 @@ def main():
         os._exit(0)
 
     signal.signal(signal.SIGTERM, ended)
-    port = listen(args.port, log)
+    port = listen(args.port, log, args.devtools)
     env = dict(os.environ, QOVRA_WV2_RELAY_PORT=str(port))
     if args.serve:
         env["QOVRA_WV2_PAGES_PORT"] = str(serve_pages(args.serve))

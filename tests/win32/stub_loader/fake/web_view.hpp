@@ -73,6 +73,9 @@ class WebView final : public Object<ICoreWebView2_22> {
   void raise_web_message(const std::wstring& source, const std::wstring& json, bool is_string, const std::wstring& text);
   void raise_close_requested();
   bool raise_navigation_starting(const std::wstring& uri);  // false when a handler cancelled it
+  // A navigation the backend cannot announce (the page's own) still gets
+  // an id of its own, which its completion carries.
+  void count_unannounced_navigation() { ++navigation_ids_; }
   void raise_source_changed(const std::wstring& uri, bool new_document);
   void raise_content_loading();
   // A failure names the runtime's reason; success is UNKNOWN, as the
