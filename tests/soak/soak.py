@@ -7,8 +7,8 @@ profile, and plays the session of a user: a chat message every 10 s with its
 streamed reply, a shape drawn on the board every 10 s, a reload every 2
 minutes, all through real keys and pointer (xdotool). Every 10 s it samples
 the proportional set size (Pss of /proc/<pid>/smaps_rollup) of the client's
-UI process and of its whole process tree, and reports the least-squares
-growth after the warm-up and the tree after each reload against the tree
+UI process and of its whole process tree, and reports the median
+growth (Theil-Sen) after the warm-up and the tree after each reload against the tree
 after the first load.
 
   soak.py --client qovra --program build/test/qovra-chat --port 18801 --minutes 30
@@ -226,14 +226,17 @@ class Sampler:
 
 
 def slope(points):
-    """Least-squares slope of (minutes, MiB) points, MiB per minute."""
-    n = len(points)
-    if n < 2:
+    """Growth of (minutes, MiB) points, MiB per minute: the median of the
+    slopes between every two samples (Theil-Sen). A leak lifts every sample
+    after it; a sample or two taken while the kernel reclaimed the tree's
+    pages from under another program's load would tilt a least-squares line
+    and barely move the median."""
+    slopes = sorted((b[1] - a[1]) / (b[0] - a[0]) for i, a in enumerate(points) for b in points[i + 1:]
+                    if b[0] > a[0])
+    if not slopes:
         return float("nan")
-    mx = sum(x for x, _ in points) / n
-    my = sum(y for _, y in points) / n
-    sxx = sum((x - mx) ** 2 for x, _ in points)
-    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx else float("nan")
+    middle = len(slopes) // 2
+    return slopes[middle] if len(slopes) % 2 else (slopes[middle - 1] + slopes[middle]) / 2
 
 
 # ---- the display and the client ----
