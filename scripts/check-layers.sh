@@ -70,7 +70,7 @@ done
 # The two platform layers have the same shape: a job both of them do lives
 # in a file of the same name in each, so one is a hop from the other.
 for job in platform ui_dispatcher window_host window_answers web_view web_view_settings profile theme \
-  placement monitors border_resize file_drop local_protocol page_messages shell_opener; do
+  placement monitors border_resize file_drop local_protocol page_messages shell_opener page_recovery problem_page; do
   for layer in host/gtk host/win32; do
     if [ ! -f "$layer/$job.cpp" ]; then
       echo "$layer/$job.cpp is missing: both platform layers name the job \"$job\" alike" >&2

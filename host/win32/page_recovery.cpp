@@ -4,7 +4,7 @@
 
 #include "host/problem_page.hpp"
 #include "host/recovery_log.hpp"
-#include "host/win32/problem_texts.hpp"
+#include "host/win32/problem_page.hpp"
 
 namespace qovra::win32 {
 

@@ -1,4 +1,4 @@
-#include "host/win32/problem_texts.hpp"
+#include "host/win32/problem_page.hpp"
 
 #include "host/texts.hpp"
 
