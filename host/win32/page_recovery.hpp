@@ -45,6 +45,9 @@ class PageRecovery {
   void navigation_completed(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status,
                             const std::string& source);
   void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason);
+  // The network came back (the watch's call): the problem page's address
+  // is tried at once when the shared rule says so.
+  void network_back();
 
  private:
   enum class Showing { Page, ProblemLoading, Problem };
@@ -52,7 +55,6 @@ class PageRecovery {
   std::optional<std::chrono::seconds> show_problem(std::string address, const std::string& sentence,
                                                    bool retry_by_itself);
   void retry();
-  void network_back();
   void stop_timer();
   static void CALLBACK on_timer(HWND, UINT, UINT_PTR id, DWORD) noexcept;
 
