@@ -16,4 +16,8 @@ std::chrono::seconds RetryBackoff::next() {
   return wait;
 }
 
+bool retry_now(const NetworkChange& change) {
+  return change.available && change.showing_problem && change.retries_by_itself && !change.retrying;
+}
+
 }  // namespace qovra

@@ -1,7 +1,8 @@
 #pragma once
 // When a window may get its page back by itself: how many ends of the web
-// process in a row are a crash loop, and how long to wait before the next
-// try of an address that failed to load. Pure bookkeeping, any one thread.
+// process in a row are a crash loop, how long to wait before the next try
+// of an address that failed to load, and when the network coming back is a
+// reason to try it at once. Pure bookkeeping, any one thread.
 
 #include <chrono>
 #include <deque>
@@ -40,5 +41,18 @@ class RetryBackoff {
  private:
   std::chrono::seconds next_ = kFirst;
 };
+
+// A window's recovery as the network changes.
+struct NetworkChange {
+  bool available = false;          // the network is there now
+  bool showing_problem = false;    // the problem page is what the window shows
+  bool retries_by_itself = false;  // it has a retry timer (not after a crash loop)
+  bool retrying = false;           // a load of the failed address is under way
+};
+
+// Whether to try the problem page's address again now rather than at the
+// end of its wait. A page that gave up after a crash loop waits for the
+// user, and a load already under way is not started over.
+bool retry_now(const NetworkChange& change);
 
 }  // namespace qovra

@@ -52,4 +52,6 @@ std::string trying_again(std::string_view why, std::string_view address) {
   return std::string(why) + "; trying " + std::string(address) + " again";
 }
 
+std::string network_back(std::string_view address) { return trying_again("the network is back", address); }
+
 }  // namespace qovra::recovery_log

@@ -24,5 +24,7 @@ std::string load_failed(std::string_view address, std::string_view reason,
 std::string certificate_refused(std::string_view address, std::string_view detail,
                                 std::optional<std::chrono::seconds> wait);
 std::string trying_again(std::string_view why, std::string_view address);
+// The retry the network's return brings about.
+std::string network_back(std::string_view address);
 
 }  // namespace qovra::recovery_log

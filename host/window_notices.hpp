@@ -20,6 +20,8 @@ class WindowNotices {
 
   // For work the layer posts itself, which may run after the window is gone.
   const std::shared_ptr<WindowReporter>& reporter() const noexcept { return reporter_; }
+  // The UI thread the notices go to, for the layer's own hand-overs.
+  UiDispatcher& ui() const noexcept { return ui_; }
 
   // Where the window was shown: later facts are compared with this, as it
   // may be shown there without any notice from the window system.

@@ -65,11 +65,10 @@ std::optional<std::chrono::seconds> PageRecovery::show_problem(std::string addre
   return wait;
 }
 
-void PageRecovery::retry(const char* why) {
+void PageRecovery::retry() {
   stop_timer();
   retrying_ = true;
   own_load_pending_ = true;
-  if (why != nullptr) recovery_log::write(recovery_log::trying_again(why, failed_address_));
   webkit_web_view_load_uri(web_view_, failed_address_.c_str());
 }
 
@@ -88,7 +87,7 @@ void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
       const gchar* uri = webkit_web_view_get_uri(self->web_view_);
       if (!std::exchange(self->own_load_pending_, false) && self->showing_ == Showing::Problem &&
           uri != nullptr && self->failed_address_ == uri)
-        self->retry(nullptr);
+        self->retry();
     } else if (event == WEBKIT_LOAD_COMMITTED) {
       if (self->page_gone_) self->page_gone_();
       if (self->showing_ == Showing::ProblemLoading) {
@@ -152,7 +151,7 @@ void PageRecovery::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
     }
     recovery_log::write(recovery_log::reloading("web", why, address));
     if (self->showing_ != Showing::Page) {
-      self->retry(nullptr);
+      self->retry();
     } else if (webkit_web_view_get_uri(self->web_view_) != nullptr) {
       webkit_web_view_reload(self->web_view_);
     } else {
@@ -165,9 +164,11 @@ void PageRecovery::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
 void PageRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) noexcept {
   auto* self = static_cast<PageRecovery*>(data);
   try {
-    if (!available || self->showing_ != Showing::Problem || !self->retry_by_itself_ || self->retrying_)
+    if (!retry_now({available != FALSE, self->showing_ == Showing::Problem, self->retry_by_itself_,
+                    self->retrying_}))
       return;
-    self->retry("the network is back");
+    recovery_log::write(recovery_log::network_back(self->failed_address_));
+    self->retry();
   } catch (...) {
   }
 }
@@ -176,7 +177,7 @@ gboolean PageRecovery::on_retry_timer(gpointer data) noexcept {
   auto* self = static_cast<PageRecovery*>(data);
   self->timer_ = 0;
   try {
-    if (self->showing_ != Showing::Page && !self->retrying_) self->retry(nullptr);
+    if (self->showing_ != Showing::Page && !self->retrying_) self->retry();
   } catch (...) {
   }
   return G_SOURCE_REMOVE;

@@ -34,7 +34,7 @@ class PageRecovery {
   // Answers the wait before the automatic retry, if there is one.
   std::optional<std::chrono::seconds> show_problem(std::string address, const std::string& sentence,
                                                    bool retry_by_itself);
-  void retry(const char* why);
+  void retry();
   void stop_timer();
   std::string address() const;
 

@@ -99,8 +99,15 @@ bool certificate_refused(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 
 }  // namespace
 
-PageRecovery::PageRecovery(HWND window, std::string start_url, Actions actions)
-    : window_(window), start_url_(std::move(start_url)), actions_(std::move(actions)) {}
+PageRecovery::PageRecovery(HWND window, std::string start_url, Actions actions, UiDispatcher& ui)
+    : window_(window), start_url_(std::move(start_url)), actions_(std::move(actions)) {
+  // Without it the problem page still retries on its timer.
+  auto watch = NetworkWatch::start(ui, [this] { network_back(); });
+  if (watch)
+    network_ = std::move(*watch);
+  else
+    recovery_log::write("the network cannot be watched: " + watch.error().describe());
+}
 
 PageRecovery::~PageRecovery() { stop_timer(); }
 
@@ -110,6 +117,9 @@ void PageRecovery::navigation_starting(UINT64 id, const std::string& uri) {
     showing_ = Showing::ProblemLoading;
     return;
   }
+  // Any other navigation from the problem page is a try: ours, its button
+  // or a reload key.
+  if (showing_ != Showing::Page) retrying_ = true;
   starting_id_ = id;
   starting_uri_ = uri;
 }
@@ -124,6 +134,7 @@ void PageRecovery::navigation_completed(UINT64 id, bool success, COREWEBVIEW2_WE
   if (success) {
     showing_ = Showing::Page;
     stop_timer();
+    retrying_ = false;
     failed_address_.clear();
     page_address_ = source.empty() ? address : source;
     backoff_.reset();
@@ -163,6 +174,7 @@ void PageRecovery::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
   if (browser) {
     stop_timer();
     showing_ = Showing::Page;
+    retrying_ = false;
     actions_.remake([this, address] { actions_.load(address); });
   } else if (showing_ != Showing::Page) {
     retry();
@@ -176,6 +188,8 @@ std::optional<std::chrono::seconds> PageRecovery::show_problem(std::string addre
                                                                bool retry_by_itself) {
   stop_timer();
   failed_address_ = std::move(address);
+  retry_by_itself_ = retry_by_itself;
+  retrying_ = false;
   std::optional<std::chrono::seconds> wait;
   if (retry_by_itself) wait = backoff_.next();
   // The page is a document of ours, not at the failed address: its button
@@ -192,7 +206,14 @@ std::optional<std::chrono::seconds> PageRecovery::show_problem(std::string addre
 
 void PageRecovery::retry() {
   stop_timer();
+  retrying_ = true;
   actions_.load(failed_address_);
+}
+
+void PageRecovery::network_back() {
+  if (!retry_now({true, showing_ == Showing::Problem, retry_by_itself_, retrying_})) return;
+  recovery_log::write(recovery_log::network_back(failed_address_));
+  retry();
 }
 
 void PageRecovery::stop_timer() {

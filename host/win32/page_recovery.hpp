@@ -3,17 +3,20 @@
 // after the page's process ends, has the web view made again after the
 // browser's, and shows the problem page when the top document fails to
 // load or the process keeps ending, retrying a failed address with a
-// growing wait. UI thread only; the web view does what it is told through
-// the actions.
+// growing wait and whenever the network comes back. UI thread only; the
+// web view does what it is told through the actions.
 
 #include <windows.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "host/page_recovery_policy.hpp"
+#include "host/ui_dispatcher.hpp"
+#include "host/win32/network_watch.hpp"
 #include "host/win32/sdk/webview2.hpp"
 
 namespace qovra::win32 {
@@ -30,8 +33,9 @@ class PageRecovery {
   };
 
   // `window` carries the retry timer; `start_url` is what to load when
-  // nothing was committed yet.
-  PageRecovery(HWND window, std::string start_url, Actions actions);
+  // nothing was committed yet; the network's return comes through `ui`,
+  // which must outlive this object.
+  PageRecovery(HWND window, std::string start_url, Actions actions, UiDispatcher& ui);
   ~PageRecovery();
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
@@ -41,6 +45,9 @@ class PageRecovery {
   void navigation_completed(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status,
                             const std::string& source);
   void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason);
+  // The network came back (the watch's call): the problem page's address
+  // is tried at once when the shared rule says so.
+  void network_back();
 
  private:
   enum class Showing { Page, ProblemLoading, Problem };
@@ -64,6 +71,10 @@ class PageRecovery {
   bool own_document_pending_ = false;  // the next navigation is our problem page
   UINT64 problem_id_ = 0;
   bool timer_ = false;
+  bool retry_by_itself_ = false;  // not after a crash loop
+  bool retrying_ = false;         // a load of the failed address is under way
+  // Last, so it is cancelled before anything its call touches goes.
+  std::unique_ptr<NetworkWatch> network_;
 };
 
 }  // namespace qovra::win32

@@ -396,7 +396,7 @@ void EdgeWebView::take_drops() {
 }
 
 Result<void> EdgeWebView::build() {
-  recovery_ = std::make_unique<PageRecovery>(window_, description_.start_url, recovery_actions());
+  recovery_ = std::make_unique<PageRecovery>(window_, description_.start_url, recovery_actions(), notices_.ui());
   if (auto started = start(); !started) return started;
   if (auto navigated = navigate(description_.start_url); !navigated) return navigated;
   controller_->put_IsVisible(IsIconic(window_) ? FALSE : TRUE);

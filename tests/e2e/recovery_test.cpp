@@ -129,6 +129,8 @@ TEST_F(RecoveryTest, TheProblemPagesButtonTriesAtOnce) {
   click_in_window(page->button);
   EXPECT_TRUE(reports_.take("loaded", 5s)) << "the button tries at once";
   close_and_expect_exit();
+  // The window's watch of the network came and went with it.
+  EXPECT_EQ(app_->output().find("the network cannot be watched"), std::string::npos) << app_->output();
 }
 
 TEST_F(RecoveryTest, TheServiceComingBackBringsThePageBackWithoutInput) {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "host/recovery_log.hpp"
+
 namespace qovra {
 namespace {
 
@@ -40,6 +42,27 @@ TEST(RetryBackoff, DoublesFromTwoSecondsUpToAMinuteAndStartsOverAfterALoad) {
   EXPECT_EQ(waits, (std::vector<long>{2, 4, 8, 16, 32, 60, 60, 60}));
   backoff.reset();
   EXPECT_EQ(backoff.next(), 2s);
+}
+
+TEST(RetryNow, OnlyAProblemPageThatRetriesByItselfAndIsNotLoadingTriesAtOnce) {
+  struct Case {
+    const char* what;
+    NetworkChange change;
+    bool retry;
+  };
+  const Case cases[] = {
+      {"the network back on a problem page waiting for its timer", {true, true, true, false}, true},
+      {"the network lost", {false, true, true, false}, false},
+      {"the page showing, not the problem page", {true, false, true, false}, false},
+      {"a problem page after a crash loop, which waits for the user", {true, true, false, false}, false},
+      {"a retry already loading", {true, true, true, true}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(retry_now(c.change), c.retry) << c.what;
+}
+
+TEST(RetryNow, TheLineNamesTheNetworkAndTheAddress) {
+  EXPECT_EQ(recovery_log::network_back("https://chat.qovra.ai/"),
+            "the network is back; trying https://chat.qovra.ai/ again");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ done
 # DLLs that come with every Windows this program supports.
 windows_dlls=(kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll comctl32.dll
   comdlg32.dll shlwapi.dll dwmapi.dll shcore.dll uxtheme.dll bcrypt.dll crypt32.dll msvcrt.dll ucrtbase.dll
-  version.dll ws2_32.dll imm32.dll winmm.dll ntdll.dll)
+  version.dll ws2_32.dll imm32.dll winmm.dll ntdll.dll iphlpapi.dll)
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]')
 [ -n "$imports" ] || fail "no import table found"
 for dll in $imports; do
