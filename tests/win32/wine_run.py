@@ -11,6 +11,10 @@ results:
 - The program has printed its last result line and Wine does not end the
   process: it is ended after a grace period and its exit is the result the
   program printed.
+- The program has printed that every test passed, and Wine's own Linux
+  side then fails its exit in the C library's loader ("Inconsistency
+  detected by ld.so: dl-fini.c", glibc racing a library still being loaded
+  by another of Wine's threads): the results stand.
 
 Each is said on standard error, so the leg's log shows it.
 """
@@ -29,6 +33,8 @@ STARTED = "Running main() from"
 SUMMARY_PASSED = "[  PASSED  ]"
 SUMMARY_FAILED = "[  FAILED  ]"
 RAN = "[==========]"
+# glibc's loader, never the Windows program's: only Wine's Linux side has it.
+LOADER_EXIT_FAULT = "Inconsistency detected by ld.so: dl-fini.c"
 
 
 def run_once(command):
@@ -73,6 +79,11 @@ def run_once(command):
                       f"ended it, and its results stand", file=sys.stderr, flush=True)
                 return code, lines
     reader.join(timeout=5)
+    passed = finished.is_set() and not failed and any(line.startswith(SUMMARY_PASSED) for line in lines)
+    if code != 0 and passed and any(line.startswith(LOADER_EXIT_FAULT) for line in lines):
+        print(f"wine_run: Wine's exit failed in glibc's loader ({code}) after every test passed; "
+              f"the results stand", file=sys.stderr, flush=True)
+        return 0, lines
     return code, lines
 
 
