@@ -58,8 +58,15 @@ driver() { bounded wine "$QOVRA_DRIVER" "$@"; }
 
 # One value of a registry key as "<type> <data>", or nothing.
 reg_value() {
-  bounded wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^    $2    \(REG_[A-Z_]*\)    \(.*\)\$/\1 \2/p" || true
+  local out attempt
+  # reg says why when a key or value is missing; a failing exit without a
+  # word is Wine giving up before reg ran, now and then under a full
+  # parallel leg, and is asked again.
+  for attempt in 1 2 3; do
+    out=$(bounded wine reg query "$1" /v "$2" 2>&1) && break
+    [ -z "$out" ] || break
+  done
+  tr -d '\r' <<<"$out" | sed -n "s/^    $2    \(REG_[A-Z_]*\)    \(.*\)\$/\1 \2/p" || true
 }
 installed_version() { reg_value "$1" DisplayVersion | cut -d' ' -f2-; }
 

@@ -71,8 +71,17 @@ class Test:
         return exe
 
     def wine(self, *command, timeout=60):
-        return subprocess.run(["wine", *command], env=self.env, capture_output=True, text=True,
-                              timeout=timeout, check=False)
+        # Under a full parallel leg Wine now and then gives up before the
+        # program runs: a failing exit and not a word from either. Every
+        # probe command says something, so that is started again.
+        for _ in range(3):
+            done = subprocess.run(["wine", *command], env=self.env, capture_output=True, text=True,
+                                  timeout=timeout, check=False)
+            if done.returncode == 0 or done.stdout or done.stderr:
+                return done
+            print(f"wine: ended with {done.returncode} before {command[0]} said anything; starting it again",
+                  file=sys.stderr, flush=True)
+        return done
 
     def launch(self, steps, loader=None, on_line=None, timeout=40):
         """Runs the probe's steps; returns its lines and the program's stderr."""
