@@ -42,7 +42,9 @@ TEST_F(SpellingTest, AMisspelledWordOffersGuessesThatMendIt) {
     save_screenshot(std::filesystem::path(shots) / "spelling-menu.png");
   x_->key("Down");
   x_->key("Return");
+  // The engine may tell the page of a step of the replacement first.
   Json mended = report("text");
+  while (mended != "I receive it " && !mended.is_null()) mended = report("text");
   EXPECT_EQ(mended, "I receive it ") << "the first guess replaced the word";
   close_and_expect_exit();
 }
