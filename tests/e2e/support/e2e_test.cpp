@@ -303,40 +303,32 @@ Environment E2eTest::use_scale(int factor) {
 }
 
 Environment E2eTest::environment() const {
-  const std::string address = app_origin() + "/";
-  if (platform() == Platform::Windows) {
-    return {
-        {"HOME", (root_ / "home").string()},
-        {"XDG_DATA_HOME", data_home_.string()},
-        {"XDG_CONFIG_HOME", config_home_.string()},
-        {"XDG_CACHE_HOME", (root_ / "cache").string()},
-        {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
-        {"LANG", "C.UTF-8"},
-        {"DISPLAY", variable("DISPLAY")},
-        {"WINEPREFIX", wine_prefix_.string()},
-        {"WINEDEBUG", "-all"},
-        // No Mono or Gecko, and no menus or file types of the desktop.
-        {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
-        {"QOVRA_WV2_RELAY_PORT", relay_port_},
-        // Wine hands addresses to the desktop through xdg-open and
-        // xdg-email, found in PATH: recording stand-ins.
-        {"PATH", std::string(QOVRA_E2E_FAKEBIN) + ":" + variable("PATH")},
-        {"QOVRA_FAKE_OPEN_LOG", (root_ / "opened.txt").string()},
-        {"QOVRA_TEST_APP_ADDRESS", address},
-    };
-  }
+  // The test's own folders, whichever program runs.
   Environment env = {
-      {"QOVRA_TEST_APP_ADDRESS", address},
+      {"QOVRA_TEST_APP_ADDRESS", app_origin() + "/"},
       {"HOME", (root_ / "home").string()},
       {"XDG_DATA_HOME", data_home_.string()},
       {"XDG_CONFIG_HOME", config_home_.string()},
       {"XDG_CACHE_HOME", (root_ / "cache").string()},
       {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
       {"LANG", "C.UTF-8"},
-      // No accessibility bus on a bare X server.
-      {"NO_AT_BRIDGE", "1"},
-      {"DBUS_SESSION_BUS_ADDRESS", session_bus_address_},
   };
+  if (platform() == Platform::Windows) {
+    env["DISPLAY"] = variable("DISPLAY");
+    env["WINEPREFIX"] = wine_prefix_.string();
+    env["WINEDEBUG"] = "-all";
+    // No Mono or Gecko, and no menus or file types of the desktop.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d";
+    env["QOVRA_WV2_RELAY_PORT"] = relay_port_;
+    // Wine hands addresses to the desktop through xdg-open and xdg-email,
+    // found in PATH: recording stand-ins.
+    env["PATH"] = std::string(QOVRA_E2E_FAKEBIN) + ":" + variable("PATH");
+    env["QOVRA_FAKE_OPEN_LOG"] = (root_ / "opened.txt").string();
+    return env;
+  }
+  // No accessibility bus on a bare X server.
+  env["NO_AT_BRIDGE"] = "1";
+  env["DBUS_SESSION_BUS_ADDRESS"] = session_bus_address_;
   if (wayland_display() != nullptr) {
     env["GDK_BACKEND"] = "wayland";
     env["WAYLAND_DISPLAY"] = "wayland-0";

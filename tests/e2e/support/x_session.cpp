@@ -160,28 +160,22 @@ Rect XSession::geometry(XWindowId window) {
   return {x, y, attributes.width, attributes.height};
 }
 
-void XSession::request_close(XWindowId window) {
+void XSession::send_protocol(XWindowId window, const char* protocol) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
   event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, protocol, False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
   flush();
 }
 
+void XSession::request_close(XWindowId window) { send_protocol(window, "WM_DELETE_WINDOW"); }
+
 void XSession::offer_focus(XWindowId window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_TAKE_FOCUS", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window, False, NoEventMask, &event);
-  flush();
+  send_protocol(window, "WM_TAKE_FOCUS");
   // The window sets the focus itself, on itself or a window inside it; what
   // the test does next must come after.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -73,6 +73,8 @@ class XSession {
   void type(const std::string& text);
 
  private:
+  // A window manager's WM_PROTOCOLS message.
+  void send_protocol(XWindowId window, const char* protocol);
   void flush();
   unsigned char keycode(const std::string& name);
   _XDisplay* display_;

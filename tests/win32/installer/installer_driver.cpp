@@ -31,6 +31,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "box_text.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -39,40 +41,16 @@
 
 namespace {
 
-constexpr ULONGLONG kStepMilliseconds = 30000;
+using qovra::installer_test::box_text;
+using qovra::installer_test::text_of;
+using qovra::installer_test::utf8;
 
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                      nullptr);
-  return out;
-}
+constexpr ULONGLONG kStepMilliseconds = 30000;
 
 std::wstring class_of(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return name;
-}
-
-// The control's own text, asked of its window procedure (a rich edit keeps
-// its text there); line breaks become spaces and '&' marks are dropped.
-std::wstring text_of(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                      2000, &copied);
-  text.resize(copied);
-  std::wstring plain;
-  for (wchar_t c : text) {
-    if (c == L'&') continue;
-    plain += (c == L'\r' || c == L'\n') ? L' ' : c;
-  }
-  return plain;
 }
 
 std::vector<HWND> top_level_dialogs() {
@@ -87,23 +65,11 @@ std::vector<HWND> top_level_dialogs() {
   return found;
 }
 
-// A message box keeps its text in the static control 0xFFFF, a task dialog
-// (the program's own boxes) in several static controls; the wizard holds
-// its page, a dialog of its own.
+// The wizard holds its page, a dialog of its own.
 HWND page_of(HWND wizard) { return FindWindowExW(wizard, nullptr, L"#32770", nullptr); }
 bool is_box(HWND window) {
   return GetDlgItem(window, 0xFFFF) != nullptr ||
          (page_of(window) == nullptr && FindWindowExW(window, nullptr, L"Static", nullptr) != nullptr);
-}
-std::wstring box_text(HWND box) {
-  if (HWND text = GetDlgItem(box, 0xFFFF)) return text_of(text);
-  std::wstring all;
-  for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child != nullptr;
-       child = FindWindowExW(box, child, L"Static", nullptr)) {
-    const std::wstring text = text_of(child);
-    if (!text.empty()) all += (all.empty() ? L"" : L" ") + text;
-  }
-  return all;
 }
 
 HWND find_box(const std::wstring& text = L"") {

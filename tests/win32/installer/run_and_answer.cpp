@@ -8,11 +8,16 @@
 
 #include <shellapi.h>
 
+#include "box_text.hpp"
+
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
 namespace {
+
+using qovra::installer_test::box_text;
+using qovra::installer_test::utf8;
 
 struct BoxSearch {
   DWORD process_id = 0;
@@ -30,34 +35,6 @@ BOOL CALLBACK find_box(HWND window, LPARAM parameter) {
     return FALSE;
   }
   return TRUE;
-}
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                      nullptr);
-  return out;
-}
-
-// A message box keeps its text in the static control 0xFFFF; a task
-// dialog in several static controls, read in their order.
-std::wstring box_text(HWND box) {
-  std::wstring one_line;
-  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t name[16] = {};
-    wchar_t text[2048] = {};
-    if (GetClassNameW(child, name, 16) == 0 || std::wcscmp(name, L"Static") != 0 ||
-        GetWindowTextW(child, text, 2048) == 0)
-      continue;
-    one_line += (one_line.empty() ? L"" : L" ") + std::wstring(text);
-  }
-  for (wchar_t& c : one_line) {
-    if (c == L'\r' || c == L'\n') c = L' ';
-  }
-  return one_line;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host/win32/com/object.hpp"
 #include "host/win32/file_drop.hpp"
 
 namespace qovra::win32::webview {
@@ -48,21 +49,9 @@ ComPtr<IDataObject> shell_files_object(const std::filesystem::path& folder, cons
 // A data object with one format of HGLOBAL content: what a drag source
 // that is not the shell offers (text from an editor, or a file list built
 // by hand, whose paths need not exist).
-class OneFormat final : public IDataObject {
+class OneFormat final : public ComObject<IDataObject> {
  public:
   OneFormat(CLIPFORMAT format, std::vector<char> bytes) : format_(format), bytes_(std::move(bytes)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDataObject)) return *out = nullptr, E_NOINTERFACE;
-    *out = static_cast<IDataObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() noexcept override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) noexcept override {
     if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
     HGLOBAL memory = GlobalAlloc(GHND, bytes_.size());
@@ -90,8 +79,6 @@ class OneFormat final : public IDataObject {
   HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) noexcept override { return OLE_E_ADVISENOTSUPPORTED; }
 
  private:
-  ~OneFormat() = default;
-  ULONG references_ = 1;
   CLIPFORMAT format_;
   std::vector<char> bytes_;
 };

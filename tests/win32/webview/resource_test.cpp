@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/win32/com/co_task.hpp"
+#include "host/win32/com/object.hpp"
 #include "host/win32/local_protocol.hpp"
 
 namespace qovra::win32::webview {
@@ -145,22 +146,8 @@ TEST(ResourceRequest, WithoutBodyOrHeadersIsEmpty) {
 
 // A body that gives its first piece and then fails, as a stream over a
 // connection that broke.
-class BrokenStream final : public IStream {
+class BrokenStream final : public ComObject<IStream> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
-    if (!IsEqualIID(iid, __uuidof(IUnknown)) && !IsEqualIID(iid, __uuidof(ISequentialStream)) &&
-        !IsEqualIID(iid, __uuidof(IStream)))
-      return *out = nullptr, E_NOINTERFACE;
-    *out = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() noexcept override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Read(void* into, ULONG size, ULONG* read) noexcept override {
     if (reads_++ > 0) return *read = 0, E_FAIL;
     std::memset(into, 'x', size);
@@ -182,8 +169,6 @@ class BrokenStream final : public IStream {
   HRESULT STDMETHODCALLTYPE Clone(IStream**) noexcept override { return E_NOTIMPL; }
 
  private:
-  ~BrokenStream() = default;
-  std::atomic<ULONG> references_{1};
   int reads_ = 0;
 };
 
